@@ -1,0 +1,30 @@
+# Warnings and code-generation flags shared by our own targets (never by third-party code).
+
+if(CONF_READER_SANITIZE)
+  set(_sanitize -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${_sanitize})
+  add_link_options(${_sanitize})
+endif()
+
+# Every target of ours compiles with these, as errors.
+function(conf_reader_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Werror -Wconversion -Wsign-conversion -Wshadow -Wcast-qual
+    -Wformat=2 -Wundef -Wnull-dereference -Wdouble-promotion -Wmissing-declarations
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>
+    $<$<COMPILE_LANGUAGE:C>:-Wstrict-prototypes -Wmissing-prototypes>)
+endfunction()
+
+# A shared library with a plain C interface: no exceptions, no RTTI, nothing exported but what
+# its version script names, and no C++ runtime library among its needs.
+function(conf_reader_c_library target version_script)
+  conf_reader_warnings(${target})
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fvisibility=hidden
+                                           -fvisibility-inlines-hidden)
+  target_link_options(${target} PRIVATE
+    "LINKER:--version-script=${version_script}" "LINKER:--as-needed" "LINKER:-z,noexecstack"
+    "LINKER:-z,relro" "LINKER:-z,now" $<$<NOT:$<BOOL:${CONF_READER_SANITIZE}>>:LINKER:-z,defs>)
+  set_target_properties(${target} PROPERTIES
+    LINKER_LANGUAGE C  # the C driver links no C++ runtime
+    LINK_DEPENDS "${version_script}")
+endfunction()

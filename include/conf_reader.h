@@ -1,0 +1,115 @@
+/* conf_reader.h: reading rows of columns from a text file into a reader buffer the caller owns.
+ *
+ * A row file holds one row a line, columns split by separator characters the caller picks;
+ * lines that start with "#" and lines with no text are passed over. A reader is one flat block of
+ * caller memory: a 36-byte header of nine big-endian 32-bit words, then a table holding the file's
+ * path and the current row's texts. It holds no pointers, so a byte copy of it is a working reader;
+ * the library allocates nothing and keeps nothing between calls.
+ *
+ * Typical use: prepare a buffer, set the source file, fetch, read columns, fetch again until
+ * CONF_READER_ERR_NOT_FOUND. The calls on one reader must not overlap; different readers are
+ * independent of one another. */
+#ifndef CONF_READER_H
+#define CONF_READER_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A reader. Callers never see inside it: they cast a byte buffer they own to it. */
+typedef struct conf_reader conf_reader_t;
+
+/* The first word of every reader buffer, stored in network byte order (bytes 56 7C DA 40). */
+#define CONF_READER_MAGIC UINT32_C(0x567CDA40)
+/* Bytes of header before the reader's table; a buffer this small holds no texts at all. */
+#define CONF_READER_HDR_SIZE UINT32_C(36)
+/* One read of a line takes at most CONF_READER_LINE_MAX - 1 characters; the rest of a longer line
+ * is read, counted and parsed as the next line. */
+#define CONF_READER_LINE_MAX 512
+
+/* Status words. The library's own errors have the upper half-word 0x4075; operating-system errors
+ * are CONF_READER_ERR_SYSTEM plus the failing call's errno & 0xFFF. */
+#define CONF_READER_OK UINT32_C(0)                     /* success */
+#define CONF_READER_ERR_INVALID UINT32_C(0x40750000)   /* not a reader, a null argument, no source set, a column outside the row */
+#define CONF_READER_ERR_NO_SPACE UINT32_C(0x40750001)  /* the buffer cannot hold the table, path or row */
+#define CONF_READER_SKIP UINT32_C(0x40750002)          /* internal only: a line with no row; never answered */
+#define CONF_READER_ERR_NOT_FOUND UINT32_C(0x40750003) /* no row with the key, or no row after the current one */
+#define CONF_READER_ERR_FORMAT UINT32_C(0x40750004)    /* a data line with an empty column or too few columns */
+#define CONF_READER_ERR_STALE UINT32_C(0x40750005)     /* no current row, or the file changed since it was read */
+#define CONF_READER_ERR_SYSTEM UINT32_C(0x80750000)    /* plus errno & 0xFFF: an operating-system call failed */
+
+/* Prepares `size` bytes at `buffer` as a reader: the magic and the size in network byte order, no
+ * source and no row. Answers the buffer as a reader, or null (nothing written) when `size` is
+ * below CONF_READER_HDR_SIZE. The buffer may lie at any address and alignment. */
+static inline conf_reader_t *conf_reader_prepare(void *buffer, uint32_t size) {
+    unsigned char *bytes = (unsigned char *)buffer;
+    const uint32_t words[4] = {CONF_READER_MAGIC, size, 0, 0};
+    unsigned i;
+    if (bytes == 0 || size < CONF_READER_HDR_SIZE) {
+        return 0;
+    }
+    for (i = 0; i < 16; ++i) {
+        bytes[i] = (unsigned char)(words[i / 4] >> (24 - 8 * (i % 4)));
+    }
+    return (conf_reader_t *)buffer;
+}
+
+/* Points the reader at the row file `src_file` with `column_count` columns a row, dropping any row
+ * it held. The path is copied into the buffer; it must not lie inside the buffer itself. Answers
+ * CONF_READER_OK; CONF_READER_ERR_INVALID (nothing written) for a null argument, a missing magic or
+ * a path inside the buffer; CONF_READER_ERR_NO_SPACE when the buffer cannot hold the table of
+ * `column_count` + 1 entries and the path (nothing written if its size is below the header's), and
+ * the reader then has no source until a later call succeeds. */
+uint32_t conf_reader_src_file_set(conf_reader_t *cr, const char *src_file, int32_t column_count);
+
+/* The bytes of the buffer in use: 36 plus the table's bytes, or 36 while no source is set. Answers
+ * 0xFFFFFFFF for a null pointer, a buffer without the magic, or one whose table is damaged. */
+uint32_t conf_reader_sizeof(const conf_reader_t *cr);
+
+/* Copies the reader `from` into the `to_size` bytes at `to`: path, column count, current row,
+ * position and file times. The copy is independent from then on and its size word reads
+ * `to_size`. The buffers may overlap, so a reader can be shrunk in place to conf_reader_sizeof
+ * bytes. Answers CONF_READER_OK; CONF_READER_ERR_INVALID for a null pointer or a `from` that is no
+ * sound reader; CONF_READER_ERR_NO_SPACE, `to` untouched, when `to_size` is below
+ * conf_reader_sizeof(from). */
+uint32_t conf_reader_clone(const conf_reader_t *from, conf_reader_t *to, uint32_t to_size);
+
+/* Drops the current row so that the next sequential fetch returns the file's first row. Answers
+ * CONF_READER_OK, or CONF_READER_ERR_INVALID (nothing written) for a null pointer, a missing magic
+ * or a reader with no source set. */
+uint32_t conf_reader_rewind(conf_reader_t *cr);
+
+/* Reads a row of the source file into the reader. With `key` null: the row after the current one
+ * (the first row when none is held). With a key: the first row in the file whose column
+ * `key_column` equals `key` byte for byte. `separators` is the set of characters that split
+ * columns. While the file does not exist, up to `retries` further attempts are made one second
+ * apart. The file is opened and closed within the call.
+ *
+ * Answers CONF_READER_OK with the row held; CONF_READER_ERR_NOT_FOUND at the end of the file or
+ * for a key no row holds; CONF_READER_ERR_FORMAT for a malformed data line before the wanted row
+ * and CONF_READER_ERR_NO_SPACE for a row the buffer cannot hold, both after printing
+ * "Error on line N." (and, for too few columns, "Found N columns instead of M.") on standard
+ * output; CONF_READER_ERR_STALE (the reader rewound) when a sequential fetch finds that the file
+ * changed since the held row was read; CONF_READER_ERR_SYSTEM + errno when the file cannot be
+ * opened (the reader unchanged) or read (no row held); CONF_READER_ERR_INVALID (nothing written)
+ * for a null reader or separator set, a missing magic, or no source set. On every failure after
+ * the file was opened the reader holds no row. */
+uint32_t conf_reader_fetch(conf_reader_t *cr, const char *separators, const char *key,
+                           int32_t key_column, int32_t retries);
+
+/* The text of column `column`, counted from 0, of the current row, after checking that the file's
+ * modification and status-change times have not moved since the row was read; column -1 is the
+ * source path. The text lies inside the buffer and stays valid until the next fetch or
+ * conf_reader_src_file_set on this reader. Answers null with *status (when `status` is not null)
+ * CONF_READER_ERR_STALE when no row is held or the file changed (the row is then dropped), or
+ * CONF_READER_ERR_INVALID for a buffer without the magic or a column outside the row (the row
+ * stays held); else the text with CONF_READER_OK. */
+const char *conf_reader_column_get(conf_reader_t *cr, int32_t column, uint32_t *status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,71 @@
+// Cutting a descriptor's bytes into the pieces a line-buffer read gives.
+#include "line_source.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace conf_reader_impl {
+
+line_source::result line_source::next(piece &out) {
+    for (;;) {
+        const auto avail = static_cast<size_t>(end_ - begin_);
+        const void *feed = std::memchr(begin_, '\n', std::min(avail, kPieceMax));
+        if (feed != nullptr) {
+            const char *after = static_cast<const char *>(feed) + 1;
+            out = {begin_, static_cast<size_t>(after - begin_)};
+            begin_ = after;
+            return result::piece;
+        }
+        if (avail >= kPieceMax) {  // an over-long line: its first part is a piece of its own
+            out = {begin_, kPieceMax};
+            begin_ += kPieceMax;
+            return result::piece;
+        }
+        if (at_eof_) {  // a last line without a line feed, or nothing left
+            if (avail == 0) {
+                return result::end;
+            }
+            out = {begin_, avail};
+            begin_ = end_;
+            return result::piece;
+        }
+        // A partial line with no line feed yet and more of the file to come.
+        if (!refill()) {
+            return result::error;
+        }
+    }
+}
+
+line_source::result line_source::skip(uint32_t count, uint32_t &skipped) {
+    piece passed{};
+    for (skipped = 0; skipped < count; ++skipped) {
+        const result r = next(passed);
+        if (r != result::piece) {
+            return r;
+        }
+    }
+    return result::piece;
+}
+
+bool line_source::refill() {
+    const auto kept = static_cast<size_t>(end_ - begin_);
+    std::memmove(buffer_.data(), begin_, kept);
+    begin_ = buffer_.data();
+    char *tail = buffer_.data() + kept;
+    ssize_t got = 0;
+    do {
+        got = ::read(fd_, tail, buffer_.size() - kept);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        error_ = errno;
+        return false;
+    }
+    at_eof_ = got == 0;
+    end_ = tail + got;
+    return true;
+}
+
+}  // namespace conf_reader_impl

@@ -1,0 +1,57 @@
+// The lines of an open file, cut exactly as a CONF_READER_LINE_MAX-byte fgets cuts them: pieces of
+// at most CONF_READER_LINE_MAX - 1 bytes up to and including the next line feed. Reads go straight
+// to the descriptor into a buffer on the caller's stack: no stdio and no heap.
+#ifndef CONF_READER_LINE_SOURCE_HPP
+#define CONF_READER_LINE_SOURCE_HPP
+
+#include "conf_reader.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace conf_reader_impl {
+
+// The longest piece one read of a line gives.
+constexpr size_t kPieceMax = CONF_READER_LINE_MAX - 1;
+
+struct piece {
+    const char *data;
+    size_t length;
+};
+
+class line_source {
+public:
+    enum class result { piece, end, error };
+
+    explicit line_source(int fd) : fd_(fd) {}
+    line_source(const line_source &) = delete;
+    line_source &operator=(const line_source &) = delete;
+
+    // The next piece, valid until the next call; `end` once the file is used up, `error` (with
+    // error()) when a read fails.
+    result next(piece &out);
+
+    // Passes over `count` pieces without handing them out; answers `piece` when all were there.
+    result skip(uint32_t count, uint32_t &skipped);
+
+    int error() const { return error_; }
+
+private:
+    bool refill();
+
+    // Several lines a read, yet small enough for a modest thread stack.
+    static constexpr size_t kBufferSize = 4096;
+    static_assert(kBufferSize > kPieceMax, "a whole piece must fit behind a partial one");
+
+    int fd_;
+    int error_ = 0;
+    bool at_eof_ = false;
+    std::array<char, kBufferSize> buffer_;
+    const char *begin_ = buffer_.data();
+    const char *end_ = buffer_.data();
+};
+
+}  // namespace conf_reader_impl
+
+#endif

@@ -1,0 +1,88 @@
+// Setting a reader's source, measuring, copying and rewinding it.
+#include "conf_reader.h"
+#include "export.hpp"
+#include "reader_table.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+using namespace conf_reader_impl;
+
+namespace {
+
+// The bytes of a sound reader in use: the header alone while no source is set.
+std::optional<uint32_t> reader_in_use(const conf_reader_t *cr) {
+    if (!is_reader(cr)) {
+        return std::nullopt;
+    }
+    if (!has_source(cr)) {
+        return CONF_READER_HDR_SIZE;  // a copy never carries a table that was not set up
+    }
+    const std::optional<uint32_t> used = table_used(cr);
+    if (!used) {
+        return std::nullopt;
+    }
+    return CONF_READER_HDR_SIZE + *used;
+}
+
+}  // namespace
+
+CONF_READER_EXPORT uint32_t conf_reader_src_file_set(conf_reader_t *cr, const char *src_file,
+                                                     int32_t column_count) {
+    if (cr == nullptr || src_file == nullptr || word_get(cr, word::magic) != CONF_READER_MAGIC) {
+        return CONF_READER_ERR_INVALID;
+    }
+    const uint32_t size = word_get(cr, word::size);
+    if (size < CONF_READER_HDR_SIZE) {
+        return CONF_READER_ERR_NO_SPACE;
+    }
+    if (lies_within(cr, size, src_file)) {
+        return CONF_READER_ERR_INVALID;  // setting up the table would overwrite the path
+    }
+    word_set(cr, word::src_set, 0);
+    word_set(cr, word::row_valid, 0);
+    word_set(cr, word::line_count, 0);
+    word_set(cr, word::column_count, static_cast<uint32_t>(column_count));
+    word_set(cr, word::column_base, kColumnBase);
+    if (column_count == std::numeric_limits<int32_t>::max()) {
+        return CONF_READER_ERR_NO_SPACE;  // its entry count has no signed 32-bit value
+    }
+    if (sysmgr_strings_init(table_of(cr), column_count + 1, table_capacity(cr)) == -1 ||
+        sysmgr_strings_append(table_of(cr), src_file, 0, table_capacity(cr)) == -1) {
+        return CONF_READER_ERR_NO_SPACE;
+    }
+    word_set(cr, word::src_set, 1);
+    return CONF_READER_OK;
+}
+
+CONF_READER_EXPORT uint32_t conf_reader_sizeof(const conf_reader_t *cr) {
+    return reader_in_use(cr).value_or(UINT32_MAX);
+}
+
+CONF_READER_EXPORT uint32_t conf_reader_clone(const conf_reader_t *from, conf_reader_t *to,
+                                              uint32_t to_size) {
+    if (to == nullptr) {
+        return CONF_READER_ERR_INVALID;
+    }
+    const std::optional<uint32_t> used = reader_in_use(from);
+    if (!used) {
+        return CONF_READER_ERR_INVALID;
+    }
+    if (*used > to_size) {
+        return CONF_READER_ERR_NO_SPACE;
+    }
+    std::memmove(to, from, *used);  // the two may overlap: shrinking in place is a copy onto itself
+    word_set(to, word::size, to_size);
+    return CONF_READER_OK;
+}
+
+CONF_READER_EXPORT uint32_t conf_reader_rewind(conf_reader_t *cr) {
+    if (!is_reader(cr) || !has_source(cr)) {
+        return CONF_READER_ERR_INVALID;
+    }
+    word_set(cr, word::line_count, 0);
+    word_set(cr, word::row_valid, 0);
+    return CONF_READER_OK;
+}

@@ -1,0 +1,64 @@
+// The binding to the string table behind the header. The table's get and sizeof take no capacity,
+// so the table is trusted only while its bytes in use fit the buffer, and a text only if it ends
+// inside the buffer: a damaged buffer then reads as no text instead of leading outside itself.
+#ifndef CONF_READER_READER_TABLE_HPP
+#define CONF_READER_READER_TABLE_HPP
+
+#include "reader_words.hpp"
+#include "sysmgr_strings.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#ifndef SYSMGR_STRINGS_MIN_SIZE
+#error "the string table's header must say how few bytes a table can occupy"
+#endif
+
+namespace conf_reader_impl {
+
+inline unsigned char *table_of(conf_reader_t *cr) { return bytes_of(cr) + CONF_READER_HDR_SIZE; }
+
+inline const unsigned char *table_of(const conf_reader_t *cr) {
+    return bytes_of(cr) + CONF_READER_HDR_SIZE;
+}
+
+// The table's capacity from the size word now; the table counts in signed 32 bits, so a larger
+// buffer lends it no more than that. Callers have checked is_reader().
+inline int32_t table_capacity(const conf_reader_t *cr) {
+    constexpr uint32_t kMost = std::numeric_limits<int32_t>::max();
+    const uint32_t room = word_get(cr, word::size) - CONF_READER_HDR_SIZE;
+    return static_cast<int32_t>(room < kMost ? room : kMost);
+}
+
+// The table's bytes in use, or nothing when they would not fit the buffer.
+inline std::optional<uint32_t> table_used(const conf_reader_t *cr) {
+    const int32_t capacity = table_capacity(cr);
+    if (capacity < SYSMGR_STRINGS_MIN_SIZE) {
+        return std::nullopt;
+    }
+    const uint32_t used = sysmgr_strings_sizeof(table_of(cr));
+    if (used > static_cast<uint32_t>(capacity)) {
+        return std::nullopt;
+    }
+    return used;
+}
+
+// Entry `index`'s text, or null when there is none or it does not end inside the buffer.
+inline const char *table_text(const conf_reader_t *cr, int32_t index) {
+    if (!table_used(cr)) {
+        return nullptr;
+    }
+    const char *text = sysmgr_strings_get(table_of(cr), index);
+    const uint32_t room = word_get(cr, word::size) - CONF_READER_HDR_SIZE;
+    if (text == nullptr || !lies_within(table_of(cr), room, text)) {
+        return nullptr;
+    }
+    const auto offset = static_cast<size_t>(reinterpret_cast<const unsigned char *>(text) - table_of(cr));
+    return std::memchr(text, '\0', room - offset) != nullptr ? text : nullptr;
+}
+
+}  // namespace conf_reader_impl
+
+#endif
