@@ -1,9 +1,10 @@
 # Warnings and code-generation flags shared by our own targets (never by third-party code).
 
+set(CONF_READER_SANITIZE_FLAGS
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 if(CONF_READER_SANITIZE)
-  set(_sanitize -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_compile_options(${_sanitize})
-  add_link_options(${_sanitize})
+  add_compile_options(${CONF_READER_SANITIZE_FLAGS})
+  add_link_options(${CONF_READER_SANITIZE_FLAGS})
 endif()
 
 # Every target of ours compiles with these, as errors.

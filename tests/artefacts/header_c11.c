@@ -1,0 +1,8 @@
+/* The public header on its own as C11, with every inline helper used, so that a C caller builds. */
+#include <conf_reader.h>
+
+int main(void) {
+    unsigned char buffer[64];
+    conf_reader_t *cr = conf_reader_prepare(buffer, sizeof buffer);
+    return cr != 0 && conf_reader_sizeof(cr) == CONF_READER_HDR_SIZE ? 0 : 1;
+}
