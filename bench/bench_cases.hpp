@@ -1,0 +1,21 @@
+// The benchmark's cases, registered at start-up once the row files exist, each file by its idea.
+#ifndef CONF_READER_BENCH_CASES_HPP
+#define CONF_READER_BENCH_CASES_HPP
+
+#include "row_files.hpp"
+
+#include <string>
+
+namespace bench {
+
+// The name of the floor case of a file, the reference of every case that reads that file.
+std::string floor_name(const row_file &file);
+
+void floor_cases_register(const row_files &files);
+void fetch_cases_register(const row_files &files);
+void column_get_cases_register(const row_files &files);
+void peer_cases_register(const row_files &files);
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,35 @@
+// The benchmark program: writes its row files, registers every case, runs them with a few
+// repetitions unless told otherwise, and prints the ratios after the run.
+#include "bench_cases.hpp"
+#include "ratio_report.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char **argv) {
+    const bench::row_files files({10, 100, 1000, 10000});
+    bench::floor_cases_register(files);
+    bench::fetch_cases_register(files);
+    bench::column_get_cases_register(files);
+    bench::peer_cases_register(files);
+
+    // Medians of five runs by default; flags given on the command line come later and win.
+    std::vector<char *> args{argv[0]};
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_display_aggregates_only=true";
+    args.push_back(repetitions);
+    args.push_back(aggregates);
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+        return 2;
+    }
+    bench::ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.summary_print(stdout);
+    benchmark::Shutdown();
+    return 0;
+}

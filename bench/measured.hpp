@@ -1,0 +1,47 @@
+// The operations the benchmark times and bench/instructions counts, one function each, so that
+// both measure exactly the same calls.
+#ifndef CONF_READER_MEASURED_HPP
+#define CONF_READER_MEASURED_HPP
+
+#include "conf_reader.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace bench {
+
+// The floor: open, fstat, one read of the whole file into `buffer`, close; no parsing. Answers the
+// bytes read, or -1. `buffer` must hold the whole file.
+long floor_read(const char *path, std::span<char> buffer);
+
+// A reader in a buffer of its own, set to a row file of bench::kColumns columns.
+class reader {
+public:
+    explicit reader(const std::string &path);
+    conf_reader_t *get() { return cr_; }
+
+private:
+    std::array<unsigned char, 4096> buffer_{};
+    conf_reader_t *cr_;
+};
+
+// A keyed fetch on column 0.
+uint32_t reader_fetch_key(conf_reader_t *cr, const char *key);
+
+// A whole sequential pass from the first row: the rows it gave in `rows`, and the status that
+// ended it (CONF_READER_ERR_NOT_FOUND at the end of the file).
+uint32_t reader_pass(conf_reader_t *cr, uint32_t &rows);
+
+// The peers. Each finds the first row whose column 0 is `key`: a line number (the hand loop) or an
+// entry number (getmntent_r, which counts rows only) when found, else 0.
+// A loop by hand: fopen, fgets into a CONF_READER_LINE_MAX buffer, strtok_r over kColumns tokens.
+int hand_loop_find(const char *path, const char *key);
+// glibc's table-file reader: setmntent, getmntent_r, endmntent, on the same bytes.
+int mntent_find(const char *path, const char *key);
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,131 @@
+// The summary after a run: median CPU time per iteration of each case, and its ratio to the cases
+// it is weighed against in that same run. CPU time (the kernel's share included) rather than wall
+// time, so that a busy machine that takes the processor away does not count against a case.
+#include "ratio_report.hpp"
+
+#include "alloc_count.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace bench {
+namespace {
+
+struct reference {
+    std::string name;
+    double times;
+};
+
+std::map<std::string, reference> &references() {
+    static std::map<std::string, reference> all;
+    return all;
+}
+
+constexpr const char *kAllocCounter = "allocs/call";
+
+std::string time_text(double seconds) {
+    char text[32];
+    if (seconds < 1e-6) {
+        std::snprintf(text, sizeof text, "%.1f ns", seconds * 1e9);
+    } else if (seconds < 1e-3) {
+        std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
+    } else if (seconds < 1) {
+        std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+    } else {
+        std::snprintf(text, sizeof text, "%.2f s", seconds);
+    }
+    return text;
+}
+
+}  // namespace
+
+void reference_set(const std::string &name, const std::string &reference_name, double times) {
+    references()[name] = {reference_name, times};
+}
+
+void allocations_record(benchmark::State &state, uint64_t before, double calls_per_iteration) {
+    const uint64_t made = allocations() - before;  // read before the counter map itself allocates
+    const double calls = static_cast<double>(state.iterations()) * calls_per_iteration;
+    state.counters[kAllocCounter] = calls > 0 ? static_cast<double>(made) / calls : 0;
+}
+
+void ratio_reporter::ReportRuns(const std::vector<Run> &runs) {
+    for (const Run &run : runs) {
+        if (run.error_occurred) {
+            continue;
+        }
+        const std::string name = run.run_name.str();
+        if (cases_.find(name) == cases_.end()) {
+            order_.push_back(name);
+        }
+        measured &m = cases_[name];
+        const double seconds =
+            run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        const auto allocs = run.counters.find(kAllocCounter);
+        if (run.run_type == Run::RT_Iteration) {
+            m.seconds.push_back(seconds);
+            if (allocs != run.counters.end()) {
+                m.allocations = std::max(m.allocations, allocs->second.value);
+            }
+        } else if (run.aggregate_name == "median") {
+            m.median = seconds;
+        } else if (run.aggregate_name == "mean" && allocs != run.counters.end()) {
+            m.allocations = std::max(m.allocations, allocs->second.value);
+        }
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+double ratio_reporter::seconds_of(const std::string &name) const {
+    const auto found = cases_.find(name);
+    if (found == cases_.end()) {
+        return -1;
+    }
+    const measured &m = found->second;
+    if (m.median >= 0 || m.seconds.empty()) {
+        return m.median;
+    }
+    std::vector<double> sorted = m.seconds;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t half = sorted.size() / 2;
+    return sorted.size() % 2 == 1 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+}
+
+void ratio_reporter::summary_print(std::FILE *out) const {
+    std::fprintf(out, "\nMedian CPU time per iteration, and its ratio to the reference measured in this run\n");
+    std::fprintf(out, "%-26s %12s  %-22s %8s %10s\n", "case", "time", "reference", "ratio",
+                 "allocs/call");
+    for (const std::string &name : order_) {
+        const double seconds = seconds_of(name);
+        if (seconds < 0) {
+            continue;
+        }
+        std::string against = "-";
+        std::string ratio = "-";
+        const auto ref = references().find(name);
+        if (ref != references().end()) {
+            char text[48];
+            if (ref->second.times == 1) {
+                std::snprintf(text, sizeof text, "%s", ref->second.name.c_str());
+            } else {
+                std::snprintf(text, sizeof text, "%.0f x %s", ref->second.times,
+                              ref->second.name.c_str());
+            }
+            against = text;
+            const double base = seconds_of(ref->second.name);
+            if (base > 0) {
+                std::snprintf(text, sizeof text, "%.2f", seconds / (base * ref->second.times));
+                ratio = text;
+            }
+        }
+        const double allocs = cases_.at(name).allocations;
+        char allocs_text[24] = "-";
+        if (allocs >= 0) {
+            std::snprintf(allocs_text, sizeof allocs_text, "%.2f", allocs);
+        }
+        std::fprintf(out, "%-26s %12s  %-22s %8s %10s\n", name.c_str(), time_text(seconds).c_str(),
+                     against.c_str(), ratio.c_str(), allocs_text);
+    }
+}
+
+}  // namespace bench

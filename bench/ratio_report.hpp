@@ -1,0 +1,43 @@
+// Ratios measured in one run: every case names the case it is weighed against (the floor of the
+// same file, a bare stat) and how many of those make a fair match; after the run a summary prints
+// each case's median time, its ratio and its heap allocations per call.
+#ifndef CONF_READER_RATIO_REPORT_HPP
+#define CONF_READER_RATIO_REPORT_HPP
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Case `name` is to be weighed against `times` runs of case `reference`.
+void reference_set(const std::string &name, const std::string &reference, double times);
+
+// Records heap allocations per call in the case's counters; `before` is allocations() before its loop.
+void allocations_record(benchmark::State &state, uint64_t before, double calls_per_iteration);
+
+// Prints what the console reporter prints, and keeps each case's times for the summary.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override;
+    void summary_print(std::FILE *out) const;
+
+private:
+    struct measured {
+        std::vector<double> seconds;  // CPU seconds an iteration, one per repetition
+        double median = -1;           // from the median aggregate, when reported
+        double allocations = -1;        // the most of any run; -1 when not counted
+    };
+    double seconds_of(const std::string &name) const;
+
+    std::map<std::string, measured> cases_;
+    std::vector<std::string> order_;
+};
+
+}  // namespace bench
+
+#endif
