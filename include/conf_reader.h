@@ -40,6 +40,33 @@ typedef struct conf_reader conf_reader_t;
 #define CONF_READER_ERR_STALE UINT32_C(0x40750005)     /* no current row, or the file changed since it was read */
 #define CONF_READER_ERR_SYSTEM UINT32_C(0x80750000)    /* plus errno & 0xFFF: an operating-system call failed */
 
+/* A short lower-case text for a status word, for messages such as "FILE: no such row". Answers
+ * "operating-system error" for every CONF_READER_ERR_SYSTEM word (callers wanting the reason take
+ * strerror of status & 0xFFF) and "unknown status" for a word the library never answers. */
+static inline const char *conf_reader_status_text(uint32_t status) {
+    if ((status & UINT32_C(0xFFFF0000)) == CONF_READER_ERR_SYSTEM) {
+        return "operating-system error";
+    }
+    switch (status) {
+        case CONF_READER_OK:
+            return "success";
+        case CONF_READER_ERR_INVALID:
+            return "not a reader, a null argument, no source or a column outside the row";
+        case CONF_READER_ERR_NO_SPACE:
+            return "the reader buffer is too small";
+        case CONF_READER_SKIP:
+            return "a line with no row";
+        case CONF_READER_ERR_NOT_FOUND:
+            return "no such row";
+        case CONF_READER_ERR_FORMAT:
+            return "malformed line";
+        case CONF_READER_ERR_STALE:
+            return "no current row, or the file changed";
+        default:
+            return "unknown status";
+    }
+}
+
 /* Prepares `size` bytes at `buffer` as a reader: the magic and the size in network byte order, no
  * source and no row. Answers the buffer as a reader, or null (nothing written) when `size` is
  * below CONF_READER_HDR_SIZE. The buffer may lie at any address and alignment. */
