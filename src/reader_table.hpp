@@ -39,7 +39,9 @@ inline std::optional<uint32_t> table_used(const conf_reader_t *cr) {
         return std::nullopt;
     }
     const uint32_t used = sysmgr_strings_sizeof(table_of(cr));
-    if (used > static_cast<uint32_t>(capacity)) {
+    // Fewer bytes than any table occupies is a damaged word: a copy of that many would cut the
+    // table's own head off.
+    if (used < SYSMGR_STRINGS_MIN_SIZE || used > static_cast<uint32_t>(capacity)) {
         return std::nullopt;
     }
     return used;
