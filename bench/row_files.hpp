@@ -3,6 +3,7 @@
 #ifndef CONF_READER_ROW_FILES_HPP
 #define CONF_READER_ROW_FILES_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ constexpr const char *kSeparators = " \t";
 struct row_file {
     uint32_t lines;  // every line, comments and empty ones included
     uint32_t rows;   // the data rows among them
-    uint64_t bytes;
+    size_t bytes;
     std::string path;
     // Column 0 of the first, the middle and the last data row; the last row is the file's last line.
     std::string first_key;
