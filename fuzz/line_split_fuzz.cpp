@@ -1,0 +1,61 @@
+// The line splitter on arbitrary lines and separator sets, into readers of any size and column
+// count, checked against the row model line after line on the same reader.
+#include "conf_reader_internal.hpp"
+#include "fuzz_support.hpp"
+#include "reader_table.hpp"
+#include "row_model.hpp"
+
+#include <cstring>
+#include <vector>
+
+using fuzz_support::check;
+
+namespace {
+
+// Every column of a row the splitter accepted reads back as the model's text.
+void columns_check(const conf_reader_t *cr, const std::vector<std::string> &columns) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const char *text = conf_reader_impl::table_text(cr, static_cast<int32_t>(i + 1));
+        check(text != nullptr && columns[i] == text, "a stored column differs from the model");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz_support::quiet_stdout();
+    fuzz_support::input in(data, size);
+    const uint32_t buffer_size = in.u16() % 2048U;
+    const int32_t column_count = in.small();
+    const std::string path = in.text(48);
+    const std::string separators = in.text(6);
+    // Exactly the declared size, so that a touch past it is a sanitizer's report.
+    std::vector<unsigned char> buffer(buffer_size);
+    conf_reader_t *cr = conf_reader_prepare(buffer.data(), buffer_size);
+    if (cr == nullptr || conf_reader_src_file_set(cr, path.c_str(), column_count) != CONF_READER_OK) {
+        return 0;
+    }
+    const row_model::reader_shape shape{static_cast<uint32_t>(column_count),
+                                        buffer_size - CONF_READER_HDR_SIZE, path.size()};
+    const conf_reader_impl::separator_set set(separators.c_str());
+    const std::string_view rest = in.bytes(8 * CONF_READER_LINE_MAX);
+    for (const std::string_view piece : row_model::pieces(rest)) {
+        std::vector<char> line(piece.begin(), piece.end());
+        line.push_back('\0');
+        const std::vector<unsigned char> before = buffer;
+        const uint32_t status = conf_reader_impl::conf_reader_line_split(cr, line.data(), set);
+        const row_model::line_result model = row_model::line_split(piece, separators, shape);
+        check(status == model.status, "the splitter's status differs from the model");
+        check(std::memcmp(buffer.data(), before.data(), CONF_READER_HDR_SIZE) == 0,
+              "the splitter wrote a header word");
+        if (status == CONF_READER_SKIP) {
+            check(buffer == before, "a line with no row changed the reader");
+        }
+        if (status == CONF_READER_OK) {
+            columns_check(cr, model.columns);
+        }
+        const char *stored_path = conf_reader_impl::table_text(cr, 0);
+        check(stored_path != nullptr && path == stored_path, "a row overwrote the path");
+    }
+    return 0;
+}

@@ -1,0 +1,286 @@
+// Every operating-system call the library makes, failed in turn at each of its occurrences: each
+// answers the right status, closes what it opened and leaves the reader as its contract says.
+#include "fault_shim.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fault::call;
+using test_support::reader_buffer;
+
+constexpr uint32_t kBufferSize = 2048;
+constexpr int kRows = 40;
+
+// Header words by index.
+constexpr unsigned kSrcSet = 2;
+constexpr unsigned kRowValid = 3;
+constexpr unsigned kColumnCount = 6;
+constexpr unsigned kLineCount = 8;
+
+// Rows long enough that a pass over them takes several reads of the library's line source.
+std::string rows_text() {
+    std::string text = "# name state padding\n";
+    for (int i = 0; i < kRows; ++i) {
+        text += "name" + std::to_string(i) + " state" + std::to_string(i) + " " +
+                std::string(150, static_cast<char>('a' + i % 26)) + "\n";
+        if (i == kRows / 2) {
+            text += "\n";
+        }
+    }
+    return text;
+}
+
+struct answer {
+    uint32_t status;
+    std::string text;  // column_get's text; empty for a null one
+};
+
+// A reader set on the row file of `dir` (which may not exist yet), brought into some state.
+struct world {
+    test_support::temp_dir dir;
+    std::string path = dir.path() + "/rows";
+    reader_buffer buffer{kBufferSize};
+
+    conf_reader_t *cr() { return buffer.get(); }
+    uint32_t word(unsigned index) const { return buffer.word(index); }
+    std::vector<unsigned char> bytes() { return {buffer.bytes(), buffer.bytes() + kBufferSize}; }
+    uint32_t fetch(const char *key = nullptr, int32_t retries = 0) {
+        return conf_reader_fetch(cr(), " ", key, 0, retries);
+    }
+    std::string column(int32_t column) {
+        uint32_t status = 0;
+        const char *text = conf_reader_column_get(cr(), column, &status);
+        return status == CONF_READER_OK && text != nullptr ? text : "";
+    }
+};
+
+// What a reader is left as after a call that went wrong.
+enum class left { as_without_fault, unchanged, no_row, rewound, row_dropped };
+
+struct scenario {
+    const char *name;
+    std::function<void(world &)> setup;
+    std::function<answer(world &)> operation;
+    bool fetch_with_row;  // a sequential fetch that checks a held row: its stat is the change check
+    std::function<void(unsigned)> on_sleep = {};
+};
+
+void PrintTo(const scenario &s, std::ostream *out) { *out << s.name; }
+
+answer fetch_of(world &w, const char *key = nullptr, int32_t retries = 0) {
+    return {w.fetch(key, retries), ""};
+}
+
+void fetch_times(world &w, int times) {
+    w.dir.write("rows", rows_text());
+    ASSERT_EQ(conf_reader_src_file_set(w.cr(), w.path.c_str(), 3), CONF_READER_OK);
+    for (int i = 0; i < times; ++i) {
+        ASSERT_EQ(w.fetch(), CONF_READER_OK);
+    }
+}
+
+// The directory of the world being walked, for the sleep hook that makes its file appear.
+std::string g_waiting_dir;
+
+const std::vector<scenario> &scenarios() {
+    static const std::vector<scenario> all{
+        {"FirstRow", [](world &w) { fetch_times(w, 0); }, [](world &w) { return fetch_of(w); }, false},
+        {"RowDeepInTheFile", [](world &w) { fetch_times(w, kRows - 5); },
+         [](world &w) { return fetch_of(w); }, true},
+        {"EndOfFile", [](world &w) { fetch_times(w, kRows); }, [](world &w) { return fetch_of(w); }, true},
+        {"KeyOfTheLastRow", [](world &w) { fetch_times(w, 1); },
+         [](world &w) { return fetch_of(w, ("name" + std::to_string(kRows - 1)).c_str()); }, false},
+        {"KeyNoRowHolds", [](world &w) { fetch_times(w, 1); },
+         [](world &w) { return fetch_of(w, "nobody"); }, false},
+        {"ColumnAccess", [](world &w) { fetch_times(w, 3); },
+         [](world &w) {
+             uint32_t status = 0;
+             const char *text = conf_reader_column_get(w.cr(), 1, &status);
+             return answer{status, text != nullptr ? text : ""};
+         },
+         false},
+        {"WaitForTheFile",
+         [](world &w) {
+             ASSERT_EQ(conf_reader_src_file_set(w.cr(), w.path.c_str(), 3), CONF_READER_OK);
+             g_waiting_dir = w.dir.path();
+         },
+         [](world &w) { return fetch_of(w, nullptr, 3); }, false,
+         [](unsigned sleeps) {
+             if (sleeps == 2) {  // the file appears during the second wait
+                 std::FILE *f = std::fopen((g_waiting_dir + "/rows").c_str(), "w");
+                 std::fputs(rows_text().c_str(), f);
+                 std::fclose(f);
+             }
+         }},
+    };
+    return all;
+}
+
+struct outcome {
+    answer got;
+    std::vector<unsigned char> before;
+    std::vector<unsigned char> after;
+    std::vector<std::string> columns;  // of the row held afterwards
+    int descriptors_before;
+    int descriptors_after;
+    std::array<unsigned, fault::kCalls> calls;
+};
+
+uint32_t word_of(const std::vector<unsigned char> &bytes, unsigned index) {
+    return static_cast<uint32_t>(bytes[4 * index] << 24U | bytes[4 * index + 1] << 16U |
+                                 bytes[4 * index + 2] << 8U | bytes[4 * index + 3]);
+}
+
+outcome run(const scenario &s, const fault::plan *failure) {
+    world w;
+    s.setup(w);
+    outcome out{};
+    out.before = w.bytes();
+    out.descriptors_before = test_support::open_descriptors();
+    fault::watch(failure, s.on_sleep);
+    out.got = s.operation(w);
+    fault::unwatch();
+    for (const call kind : fault::kAllCalls) {
+        out.calls[static_cast<size_t>(kind)] = fault::calls(kind);
+    }
+    out.descriptors_after = test_support::open_descriptors();
+    out.after = w.bytes();
+    for (int32_t column = 0; column < 3 && word_of(out.after, kRowValid) == 1; ++column) {
+        out.columns.push_back(w.column(column));
+    }
+    // Whatever the fault left, a sequential fetch now reads on from where the reader stands.
+    if (word_of(out.after, kRowValid) == 0) {
+        if (!std::filesystem::exists(w.path)) {
+            w.dir.write("rows", rows_text());
+        }
+        EXPECT_EQ(w.fetch(), CONF_READER_OK);
+        EXPECT_EQ(w.column(0), "name0") << "a reader left without a row starts at the top";
+    }
+    return out;
+}
+
+// What the call answers, and how it leaves the reader, when `failure` strikes.
+std::pair<answer, left> expected(const scenario &s, const outcome &clean, const fault::plan &failure) {
+    const uint32_t system = CONF_READER_ERR_SYSTEM + (static_cast<uint32_t>(failure.error) & 0xFFFU);
+    switch (failure.kind) {
+        case call::open:
+            if (failure.error == EINTR) {
+                return {clean.got, left::as_without_fault};  // tried again
+            }
+            return {{system, ""}, left::unchanged};
+        case call::read:
+            if (failure.error == EINTR) {
+                return {clean.got, left::as_without_fault};
+            }
+            return {{system, ""}, left::no_row};
+        case call::fstat:
+            return {{clean.got.status == CONF_READER_OK ? system : clean.got.status, ""}, left::no_row};
+        case call::stat:
+            return {{CONF_READER_ERR_STALE, ""}, s.fetch_with_row ? left::rewound : left::row_dropped};
+        case call::close:
+        case call::sleep:
+            break;
+    }
+    return {clean.got, left::as_without_fault};
+}
+
+void state_check(left want, const outcome &got, const outcome &clean) {
+    switch (want) {
+        case left::as_without_fault:
+            // The path and the stamp differ from run to run; the rest may not.
+            for (const unsigned index : {kSrcSet, kRowValid, kColumnCount, kLineCount}) {
+                EXPECT_EQ(word_of(got.after, index), word_of(clean.after, index)) << "header word " << index;
+            }
+            EXPECT_EQ(got.columns, clean.columns);
+            break;
+        case left::unchanged:
+            EXPECT_TRUE(got.after == got.before) << "a fetch that could not open the file changed the reader";
+            break;
+        case left::no_row:
+            EXPECT_EQ(word_of(got.after, kRowValid), 0U) << "a failed fetch left a row";
+            break;
+        case left::rewound:
+            EXPECT_EQ(word_of(got.after, kRowValid), 0U);
+            EXPECT_EQ(word_of(got.after, kLineCount), 0U) << "a changed file did not rewind";
+            break;
+        case left::row_dropped:
+            EXPECT_EQ(word_of(got.after, kRowValid), 0U);
+            EXPECT_EQ(word_of(got.after, kLineCount), word_of(got.before, kLineCount))
+                << "column access moved the position";
+            break;
+    }
+}
+
+// errno values to fail with; the last has bits above the 12 a status word carries.
+constexpr std::array<int, 6> kErrors{EIO, EACCES, EMFILE, ENOMEM, EINTR, 4096 + EIO};
+
+class FaultWalk : public testing::TestWithParam<scenario> {};
+
+TEST_P(FaultWalk, EveryCallFailsCleanly) {
+    const scenario &s = GetParam();
+    const outcome clean = run(s, nullptr);
+    ASSERT_EQ(clean.descriptors_after, clean.descriptors_before);
+    unsigned sites = 0;
+    unsigned runs = 0;
+    for (const call kind : fault::kAllCalls) {
+        for (unsigned nth = 1; nth <= clean.calls[static_cast<size_t>(kind)]; ++nth) {
+            ++sites;
+            for (const int error : kErrors) {
+                for (const bool persistent : {false, true}) {
+                    if (persistent && error == EINTR) {
+                        continue;  // a call interrupted for ever is retried for ever
+                    }
+                    const fault::plan failure{kind, nth, error, persistent};
+                    SCOPED_TRACE(std::string(fault::name_of(kind)) + " call " + std::to_string(nth) +
+                                 " fails with errno " + std::to_string(error) +
+                                 (persistent ? " from then on" : " once"));
+                    const outcome got = run(s, &failure);
+                    const auto [want, state] = expected(s, clean, failure);
+                    EXPECT_EQ(got.got.status, want.status);
+                    EXPECT_EQ(got.got.text, want.text);
+                    EXPECT_EQ(got.descriptors_after, got.descriptors_before) << "a descriptor leaked";
+                    state_check(state, got, clean);
+                    ++runs;
+                }
+            }
+        }
+    }
+    std::printf("%s: %u fault sites, %u failing runs\n", s.name, sites, runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, FaultWalk, testing::ValuesIn(scenarios()),
+                         [](const testing::TestParamInfo<scenario> &param) { return param.param.name; });
+
+// A walk is only as good as the calls it sees: every kind must reach the shim from the library,
+// and none of the test's own.
+TEST(FaultShim, SeesEveryKindOfCallTheLibraryMakes) {
+    world w;
+    ASSERT_EQ(conf_reader_src_file_set(w.cr(), w.path.c_str(), 3), CONF_READER_OK);
+    g_waiting_dir = w.dir.path();
+    fault::watch(nullptr, scenarios().back().on_sleep);
+    ASSERT_EQ(w.fetch(nullptr, 3), CONF_READER_OK);
+    EXPECT_EQ(w.column(0), "name0");
+    ASSERT_EQ(w.fetch(), CONF_READER_OK);
+    std::array<unsigned, fault::kCalls> seen{};
+    for (const call kind : fault::kAllCalls) {
+        seen[static_cast<size_t>(kind)] = fault::calls(kind);
+        EXPECT_GT(fault::calls(kind), 0U) << fault::name_of(kind);
+    }
+    w.dir.write("other", "x y z\n");  // the test's own calls
+    fault::unwatch();
+    for (const call kind : fault::kAllCalls) {
+        EXPECT_EQ(fault::calls(kind), seen[static_cast<size_t>(kind)]) << fault::name_of(kind);
+    }
+}
+
+}  // namespace
