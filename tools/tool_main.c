@@ -1,0 +1,73 @@
+/* conf-reader: prints, looks up, checks and watches the rows of a row file through the library. */
+#include <conf_reader.h>
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "tool_capture.h"
+#include "tool_options.h"
+#include "tool_report.h"
+#include "tool_source.h"
+#include "tool_watch.h"
+
+static enum tool_exit run_once(struct tool_source *source, FILE *out) {
+    struct tool_pass pass;
+    enum tool_exit code;
+    tool_pass_run(source, source->options->wait_seconds, &pass);
+    code = tool_report_pass(source->options, &pass, source->capture, out);
+    tool_pass_free(&pass);
+    return code;
+}
+
+/* The watch needs a second reader: see tool_watch.c. */
+static enum tool_exit run_watch(struct tool_source *source, FILE *out) {
+    struct tool_source watcher;
+    const uint32_t status = tool_source_open(&watcher, source->options, source->capture);
+    if (status != CONF_READER_OK) {
+        return tool_report_status(source->options, status, source->capture);
+    }
+    tool_watch(source, &watcher, out);
+    tool_source_close(&watcher);
+    return TOOL_EXIT_ROWS;
+}
+
+static enum tool_exit run(const struct tool_options *options) {
+    struct tool_capture capture;
+    struct tool_source source;
+    enum tool_exit code;
+    uint32_t status;
+    FILE *out = tool_capture_start(&capture);
+    if (out == 0) {
+        tool_report_error("standard output", strerror(errno));
+        return TOOL_EXIT_UNREADABLE;
+    }
+    status = tool_source_open(&source, options, &capture);
+    if (status != CONF_READER_OK) {
+        code = tool_report_status(options, status, &capture);
+    } else {
+        code = options->watch ? run_watch(&source, out) : run_once(&source, out);
+        tool_source_close(&source);
+    }
+    if (fclose(out) != 0 && code == TOOL_EXIT_ROWS) {
+        tool_report_error("standard output", strerror(errno));
+        code = TOOL_EXIT_UNREADABLE;
+    }
+    return code;
+}
+
+int main(int argc, char **argv) {
+    struct tool_options options;
+    if (tool_options_parse(&options, argc, argv) != 0) {
+        return TOOL_EXIT_USAGE;
+    }
+    if (options.mode == TOOL_HELP) {
+        tool_options_help(stdout);
+        return TOOL_EXIT_ROWS;
+    }
+    if (options.mode == TOOL_VERSION) {
+        printf("conf-reader %s\n", CONF_READER_TOOL_VERSION);
+        return TOOL_EXIT_ROWS;
+    }
+    return (int)run(&options);
+}

@@ -1,0 +1,234 @@
+/* tool_options.c: parsing and checking conf-reader's command line; every refusal says why. */
+#include "tool_options.h"
+
+#include <errno.h>
+#include <getopt.h>
+#include <limits.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum { OPT_JSON = 256, OPT_WATCH, OPT_CHECK, OPT_VERSION };
+
+static const struct option long_options[] = {{"separators", required_argument, 0, 's'},
+                                             {"key", required_argument, 0, 'k'},
+                                             {"key-column", required_argument, 0, 'c'},
+                                             {"fields", required_argument, 0, 'f'},
+                                             {"wait", required_argument, 0, 'w'},
+                                             {"json", no_argument, 0, OPT_JSON},
+                                             {"watch", no_argument, 0, OPT_WATCH},
+                                             {"check", no_argument, 0, OPT_CHECK},
+                                             {"help", no_argument, 0, 'h'},
+                                             {"version", no_argument, 0, OPT_VERSION},
+                                             {0, 0, 0, 0}};
+
+__attribute__((format(printf, 1, 2))) static int refuse(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    fputs("conf-reader: ", stderr);
+    vfprintf(stderr, format, args);
+    fputs("\nTry 'conf-reader --help'.\n", stderr);
+    va_end(args);
+    return -1;
+}
+
+/* A whole decimal number from `min` to `max`, nothing else: no sign games, no trailing text. */
+static int number_parse(const char *text, long min, long max, int32_t *value) {
+    char *end = 0;
+    long parsed;
+    if (*text < '0' || *text > '9') {
+        return -1;
+    }
+    errno = 0;
+    parsed = strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < min || parsed > max) {
+        return -1;
+    }
+    *value = (int32_t)parsed;
+    return 0;
+}
+
+/* Turns \t, \n, \r and \\ into their bytes, in place; any other backslash is refused. */
+static int separators_decode(char *set) {
+    const char *from = set;
+    char *to = set;
+    while (*from != '\0') {
+        if (*from != '\\') {
+            *to++ = *from++;
+            continue;
+        }
+        switch (from[1]) {
+            case 't':
+                *to++ = '\t';
+                break;
+            case 'n':
+                *to++ = '\n';
+                break;
+            case 'r':
+                *to++ = '\r';
+                break;
+            case '\\':
+                *to++ = '\\';
+                break;
+            default:
+                return refuse("-s: '\\%c' is no escape: only \\t, \\n, \\r and \\\\ are",
+                              from[1] ? from[1] : ' ');
+        }
+        from += 2;
+    }
+    *to = '\0';
+    return 0;
+}
+
+/* "2,0" into column numbers; each is checked against COLUMNS once that is known. */
+static int fields_parse(struct tool_options *options, const char *list) {
+    const char *item = list;
+    options->field_count = 0;
+    for (;;) {
+        char number[16];
+        const size_t length = strcspn(item, ",");
+        if (options->field_count == TOOL_FIELDS_MAX || length == 0 || length >= sizeof number) {
+            return refuse("-f: '%s' is not a list of at most %d column numbers", list,
+                          TOOL_FIELDS_MAX);
+        }
+        memcpy(number, item, length);
+        number[length] = '\0';
+        if (number_parse(number, 0, TOOL_COLUMNS_MAX - 1, &options->fields[options->field_count]) !=
+            0) {
+            return refuse("-f: '%s' is not a column number", number);
+        }
+        ++options->field_count;
+        if (item[length] == '\0') {
+            return 0;
+        }
+        item += length + 1;
+    }
+}
+
+/* One option; answers 0, 1 when it ends parsing (help, version), or -1. */
+static int option_take(struct tool_options *options, int option, char *value,
+                       int *key_column_given) {
+    switch (option) {
+        case 's':
+            options->separators = value;
+            return separators_decode(value);
+        case 'k':
+            options->key = value;
+            return 0;
+        case 'c':
+            *key_column_given = 1;
+            if (number_parse(value, 0, TOOL_COLUMNS_MAX - 1, &options->key_column) != 0) {
+                return refuse("-c: '%s' is not a column number", value);
+            }
+            return 0;
+        case 'f':
+            return fields_parse(options, value);
+        case 'w':
+            if (number_parse(value, 0, INT32_MAX, &options->wait_seconds) != 0) {
+                return refuse("-w: '%s' is not a number of seconds", value);
+            }
+            return 0;
+        case OPT_JSON:
+            options->json = 1;
+            return 0;
+        case OPT_WATCH:
+            options->watch = 1;
+            return 0;
+        case OPT_CHECK:
+            options->mode = TOOL_CHECK;
+            return 0;
+        case 'h':
+            options->mode = TOOL_HELP;
+            return 1;
+        case OPT_VERSION:
+            options->mode = TOOL_VERSION;
+            return 1;
+        default:
+            return -1;
+    }
+}
+
+/* What getopt_long found wrong, in our words (its own messages are turned off). */
+static int option_refuse(int found, char **argv) {
+    const char *word = argv[optind - 1];
+    if (found == ':') {
+        return refuse("option '%s' needs a value", word);
+    }
+    if (optopt != 0) {
+        return refuse("unknown option '-%c'", optopt);
+    }
+    return refuse("unknown option '%s'", word);
+}
+
+/* Checks that need COLUMNS, and the options that do not go together. */
+static int options_check(const struct tool_options *options, int key_column_given) {
+    size_t i;
+    if (options->mode == TOOL_CHECK &&
+        (options->key || options->field_count || options->json || options->watch)) {
+        return refuse("--check takes no -k, -f, --json or --watch");
+    }
+    if (key_column_given && !options->key) {
+        return refuse("-c needs -k");
+    }
+    if (options->key_column >= options->columns) {
+        return refuse("-c: column %d is outside a row of %d columns", (int)options->key_column,
+                      (int)options->columns);
+    }
+    for (i = 0; i < options->field_count; ++i) {
+        if (options->fields[i] >= options->columns) {
+            return refuse("-f: column %d is outside a row of %d columns", (int)options->fields[i],
+                          (int)options->columns);
+        }
+    }
+    return 0;
+}
+
+int tool_options_parse(struct tool_options *options, int argc, char **argv) {
+    int key_column_given = 0;
+    int found;
+    memset(options, 0, sizeof *options);
+    options->mode = TOOL_PRINT;
+    options->separators = " \t";
+    opterr = 0;
+    while ((found = getopt_long(argc, argv, ":s:k:c:f:w:h", long_options, 0)) != -1) {
+        const int taken = found == '?' || found == ':'
+                              ? option_refuse(found, argv)
+                              : option_take(options, found, optarg, &key_column_given);
+        if (taken != 0) {
+            return taken > 0 ? 0 : -1;
+        }
+    }
+    if (argc - optind != 2) {
+        return refuse(argc - optind < 2 ? "needs FILE and COLUMNS" : "takes only FILE and COLUMNS");
+    }
+    options->file = argv[optind];
+    if (number_parse(argv[optind + 1], 1, TOOL_COLUMNS_MAX, &options->columns) != 0) {
+        return refuse("COLUMNS must be a number from 1 to %d, not '%s'", TOOL_COLUMNS_MAX,
+                      argv[optind + 1]);
+    }
+    return options_check(options, key_column_given);
+}
+
+void tool_options_help(FILE *out) {
+    fputs(
+        "Usage: conf-reader [OPTIONS] FILE COLUMNS\n"
+        "Prints the rows of FILE, a row file of COLUMNS columns a row (1 to 256): one row a\n"
+        "line, its columns separated by a tab.\n"
+        "\n"
+        "  -s, --separators SET  the characters that split columns (default a space and a tab);\n"
+        "                        \\t, \\n, \\r and \\\\ stand for a tab, a line feed, a carriage\n"
+        "                        return and a backslash\n"
+        "  -k, --key KEY         print only the first row whose key column is KEY\n"
+        "  -c, --key-column N    the key column, counted from 0 (default 0)\n"
+        "  -f, --fields LIST     print only these columns, in this order (for example 2,0)\n"
+        "      --json            print a JSON array of rows, each an array of strings\n"
+        "  -w, --wait SECONDS    wait up to SECONDS for a FILE that does not exist yet\n"
+        "      --watch           print the rows again whenever FILE changes, until interrupted\n"
+        "      --check           only check that FILE is well formed\n"
+        "  -h, --help            print this help\n"
+        "      --version         print the version\n"
+        "\n"
+        "Exit status: 0 rows printed or FILE well formed, 1 no such row or no rows at all,\n"
+        "2 bad usage, 3 a malformed line, 4 FILE could not be read.\n",
+        out);
+}
