@@ -148,14 +148,19 @@ static int option_take(struct tool_options *options, int option, char *value,
     }
 }
 
-/* What getopt_long found wrong, in our words (its own messages are turned off). */
+/* What getopt_long found wrong, in our words (its own messages are turned off). For a long
+ * option it leaves `optopt` 0 when the option is unknown and sets it when one given "=value"
+ * takes none. */
 static int option_refuse(int found, char **argv) {
     const char *word = argv[optind - 1];
     if (found == ':') {
         return refuse("option '%s' needs a value", word);
     }
-    if (optopt != 0) {
+    if (strncmp(word, "--", 2) != 0) {
         return refuse("unknown option '-%c'", optopt);
+    }
+    if (optopt != 0) {
+        return refuse("option '%.*s' takes no value", (int)strcspn(word, "="), word);
     }
     return refuse("unknown option '%s'", word);
 }

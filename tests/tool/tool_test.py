@@ -1,0 +1,409 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the installed conf-reader and of the example programs, one group a run.
+
+Usage: tool_test.py GROUP [--prefix DIR] [options]; see main(). Output is compared byte for byte
+with the files under expected/ (NAME.out for standard output, NAME.err for standard error, an
+absent file meaning nothing at all); --update rewrites them from what the tool prints now.
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+EXPECTED = os.path.join(HERE, "expected")
+
+FIX = "tests/tool/fixtures/"
+IFACES = "examples/interfaces.rows"
+SERVICES = "examples/services.rows"
+
+# Cases compared with golden files: name, arguments (paths relative to the repository), status.
+GOLDEN = {
+    "output": [
+        ("interfaces", [IFACES, "3"], 0),
+        ("services", [SERVICES, "4"], 0),
+        ("key", ["-k", "eth1", IFACES, "3"], 0),
+        ("key_column", ["-c", "3", "-k", "root", SERVICES, "4"], 0),
+        ("key_long_options", ["--key=ntp", "--key-column=0", "--fields=1,2", SERVICES, "4"], 0),
+        ("key_first_of_two", ["-k", "web", FIX + "duplicate_keys.rows", "3"], 0),
+        ("key_missing", ["-k", "eth9", IFACES, "3"], 1),
+        ("fields_reordered", ["-f", "2,0", IFACES, "3"], 0),
+        ("fields_repeated", [IFACES, "3", "-f", "0,0"], 0),
+        ("separators_colon", ["-s", ":", FIX + "accounts.rows", "3"], 0),
+        ("separators_tab_escape", ["--separators", "\\t", FIX + "tabs.rows", "2"], 0),
+        ("crlf_kept_by_default", [FIX + "crlf.rows", "2"], 0),
+        ("crlf_split_by_escape", ["-s", " \\r", FIX + "crlf.rows", "2"], 0),
+        ("no_final_newline", [FIX + "no_final_newline.rows", "2"], 0),
+        ("empty_file", [FIX + "empty.rows", "3"], 1),
+        ("comments_only", [FIX + "comments_only.rows", "3"], 1),
+        ("short_row_prints_nothing", [FIX + "short_row.rows", "3"], 3),
+        ("empty_column", [FIX + "empty_column.rows", "3"], 3),
+        ("key_before_short_row", ["-k", "beta", FIX + "short_row.rows", "3"], 0),
+        ("key_after_short_row", ["-k", "delta", FIX + "short_row.rows", "3"], 3),
+        ("missing_file", [FIX + "missing.rows", "3"], 4),
+        ("directory", [FIX.rstrip("/"), "3"], 4),
+    ],
+    "json": [
+        ("json_interfaces", ["--json", IFACES, "3"], 0),
+        ("json_key_fields", ["--json", "-k", "https", "-f", "3,1", SERVICES, "4"], 0),
+        ("json_no_row", ["--json", "-k", "gopher", SERVICES, "4"], 1),
+        ("json_short_row", ["--json", FIX + "short_row.rows", "3"], 3),
+    ],
+    "check": [
+        ("check_well_formed", ["--check", SERVICES, "4"], 0),
+        ("check_with_separators", ["--check", "-s", ":", FIX + "accounts.rows", "3"], 0),
+        ("check_short_row", ["--check", FIX + "short_row.rows", "3"], 3),
+        ("check_empty_column", ["--check", FIX + "empty_column.rows", "3"], 3),
+        ("check_too_many_columns", ["--check", IFACES, "4"], 3),
+        ("check_empty_file", ["--check", FIX + "empty.rows", "3"], 1),
+    ],
+}
+
+# Bad command lines: arguments and the first line of the message on standard error.
+USAGE = [
+    ([], "conf-reader: needs FILE and COLUMNS"),
+    ([IFACES], "conf-reader: needs FILE and COLUMNS"),
+    ([IFACES, "3", "extra"], "conf-reader: takes only FILE and COLUMNS"),
+    ([IFACES, "0"], "conf-reader: COLUMNS must be a number from 1 to 256, not '0'"),
+    ([IFACES, "257"], "conf-reader: COLUMNS must be a number from 1 to 256, not '257'"),
+    ([IFACES, "3x"], "conf-reader: COLUMNS must be a number from 1 to 256, not '3x'"),
+    (["-k", "a", "-c", "3", IFACES, "3"], "conf-reader: -c: column 3 is outside a row of 3 columns"),
+    (["-c", "1", IFACES, "3"], "conf-reader: -c needs -k"),
+    (["-c", "+1", "-k", "a", IFACES, "3"], "conf-reader: -c: '+1' is not a column number"),
+    (["-f", "0,,1", IFACES, "3"], "conf-reader: -f: '0,,1' is not a list of at most 256 column numbers"),
+    (["-f", "0,", IFACES, "3"], "conf-reader: -f: '0,' is not a list of at most 256 column numbers"),
+    (["-f", "0,3", IFACES, "3"], "conf-reader: -f: column 3 is outside a row of 3 columns"),
+    (["-f", "x", IFACES, "3"], "conf-reader: -f: 'x' is not a column number"),
+    (["-s", "\\q", IFACES, "3"], "conf-reader: -s: '\\q' is no escape: only \\t, \\n, \\r and \\\\ are"),
+    (["-s", "x\\", IFACES, "3"], "conf-reader: -s: '\\ ' is no escape: only \\t, \\n, \\r and \\\\ are"),
+    (["-w", "-1", IFACES, "3"], "conf-reader: -w: '-1' is not a number of seconds"),
+    (["-w", "99999999999", IFACES, "3"], "conf-reader: -w: '99999999999' is not a number of seconds"),
+    (["-x", IFACES, "3"], "conf-reader: unknown option '-x'"),
+    (["--bogus", IFACES, "3"], "conf-reader: unknown option '--bogus'"),
+    ([IFACES, "3", "-k"], "conf-reader: option '-k' needs a value"),
+    (["--json=yes", IFACES, "3"], "conf-reader: option '--json' takes no value"),
+    (["-kx", "-y", IFACES, "3"], "conf-reader: unknown option '-y'"),
+    (["--check", "--json", IFACES, "3"], "conf-reader: --check takes no -k, -f, --json or --watch"),
+    (["--check", "-k", "a", IFACES, "3"], "conf-reader: --check takes no -k, -f, --json or --watch"),
+]
+
+LONG_OPTIONS = ["--separators", "--key", "--key-column", "--fields", "--json", "--wait",
+                "--watch", "--check", "--help", "--version"]
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def run(tool, args, **kwargs):
+    return subprocess.run([tool] + args, cwd=ROOT, capture_output=True, timeout=30, **kwargs)
+
+
+def golden_compare(name, stream, actual, update):
+    path = os.path.join(EXPECTED, f"{name}.{stream}")
+    if update:
+        if actual:
+            with open(path, "wb") as f:
+                f.write(actual)
+        elif os.path.exists(path):
+            os.remove(path)
+        return
+    wanted = b""
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            wanted = f.read()
+    expect(actual == wanted, f"{name}: standard {'output' if stream == 'out' else 'error'}:\n"
+                             f"  got      {actual!r}\n  expected {wanted!r}")
+
+
+def test_golden(tool, group, update):
+    for name, args, status in GOLDEN[group]:
+        done = run(tool, args)
+        expect(done.returncode == status, f"{name}: status {done.returncode}, expected {status}: "
+                                          f"{done.stderr!r}")
+        golden_compare(name, "out", done.stdout, update)
+        golden_compare(name, "err", done.stderr, update)
+        if group == "json" and status in (0, 1):
+            json.loads(done.stdout.decode("utf-8"))  # what --json prints always parses
+
+
+def test_usage(tool, version):
+    for args, message in USAGE:
+        done = run(tool, args)
+        first = done.stderr.decode().split("\n")[0]
+        expect(done.returncode == 2 and first == message and done.stdout == b"",
+               f"{args}: status {done.returncode}, message {first!r}, expected {message!r}")
+    done = run(tool, ["--help"])
+    text = done.stdout.decode()
+    expect(done.returncode == 0 and text.startswith("Usage: conf-reader"), "--help")
+    for option in LONG_OPTIONS:
+        expect(option in text, f"--help does not mention {option}")
+    done = run(tool, ["--version"])
+    expect(done.returncode == 0 and done.stdout == f"conf-reader {version}\n".encode(),
+           f"--version printed {done.stdout!r}")
+
+
+# Column texts that stress the JSON writer: (bytes in the file, the string a parser must read).
+JSON_TEXTS = [
+    (b"plain", "plain"),
+    (b'say "hi"', 'say "hi"'),
+    (b"back\\slash", "back\\slash"),
+    (b"\x01\x08\x0c\x1f\x7f", "\x01\x08\x0c\x1f\x7f"),
+    (b"carriage\r", "carriage\r"),
+    (b"caf\xc3\xa9", "caf\u00e9"),
+    (b"\xe2\x82\xac and \xf0\x9f\x98\x80", "\u20ac and \U0001f600"),
+    (b"lone \xe9", "lone \u00e9"),
+    (b"\x80 continuation", "\u0080 continuation"),
+    (b"overlong \xc0\xaf", "overlong \u00c0\u00af"),
+    (b"surrogate \xed\xa0\x80", "surrogate \u00ed\u00a0\u0080"),
+    (b"too high \xf4\x90\x80\x80", "too high \u00f4\u0090\u0080\u0080"),
+    (b"cut \xe2\x82", "cut \u00e2\u0082"),
+    (b"cut \xe2\x82x", "cut \u00e2\u0082x"),
+    (b"\xff\xfe", "\u00ff\u00fe"),
+]
+
+
+def json_fixture(directory):
+    path = os.path.join(directory, "texts.rows")
+    with open(path, "wb") as f:
+        for i, (raw, _) in enumerate(JSON_TEXTS):
+            f.write(b"%d\t%s\n" % (i, raw))
+    return path, [[str(i), text] for i, (_, text) in enumerate(JSON_TEXTS)]
+
+
+def test_json_texts(tool, jq):
+    with tempfile.TemporaryDirectory() as directory:
+        path, rows = json_fixture(directory)
+        done = run(tool, ["--json", "-s", "\\t", path, "2"])
+        expect(done.returncode == 0, f"status {done.returncode}: {done.stderr!r}")
+        text = done.stdout.decode("utf-8")  # strict: the output itself is well-formed UTF-8
+        parsed = json.loads(text)
+        for got, wanted in zip(parsed, rows):
+            expect(got == wanted, f"row {wanted[0]}: read back {got!r}, expected {wanted!r}")
+        expect(len(parsed) == len(rows), f"{len(parsed)} rows read back")
+        if jq is None:
+            return
+        again = subprocess.run([jq, "-c", "."], input=done.stdout, capture_output=True)
+        expect(again.returncode == 0, f"jq refused the output: {again.stderr!r}")
+        expect(json.loads(again.stdout) == rows, "jq read the rows differently")
+        port = subprocess.run([tool, "--json", "-k", "ntp", SERVICES, "4"], cwd=ROOT,
+                              capture_output=True)
+        first = subprocess.run([jq, "-r", ".[0][1]"], input=port.stdout, capture_output=True)
+        expect(first.stdout == b"123\n", f"jq found {first.stdout!r} for ntp's port")
+
+
+def write_rows(path, text, stamp):
+    """Replaces `path` the way writers should, by rename, with a modification time of its own."""
+    fresh = path + ".new"
+    with open(fresh, "w") as f:
+        f.write(text)
+    os.utime(fresh, (stamp, stamp))
+    os.replace(fresh, path)
+
+
+def test_wait(tool):
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "late.rows")
+        began = time.monotonic()
+        done = run(tool, ["-w", "1", path, "2"])
+        spent = time.monotonic() - began
+        expect(done.returncode == 4 and done.stderr.endswith(b": No such file or directory\n"),
+               f"-w 1 on a missing file: status {done.returncode}, {done.stderr!r}")
+        expect(0.8 < spent < 10, f"-w 1 gave up after {spent:.1f} s, not about one second")
+
+        timer = threading.Timer(1.0, write_rows, (path, "a 1\n", time.time()))
+        timer.start()
+        done = run(tool, ["--wait", "20", path, "2"])
+        timer.join()
+        expect(done.returncode == 0 and done.stdout == b"a\t1\n",
+               f"-w 20 on a file made after a second: {done.returncode}, {done.stdout!r}")
+
+
+class Watched:
+    """A running --watch, its output gathered by threads so that a test can wait for it."""
+
+    def __init__(self, tool, args):
+        self.process = subprocess.Popen([tool] + args, cwd=ROOT, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+        self.streams = {"out": bytearray(), "err": bytearray()}
+        self.lock = threading.Lock()
+        self.readers = [threading.Thread(target=self.gather, args=(pipe, self.streams[name]))
+                        for name, pipe in (("out", self.process.stdout),
+                                           ("err", self.process.stderr))]
+        for reader in self.readers:
+            reader.start()
+
+    def gather(self, pipe, into):
+        for chunk in iter(lambda: pipe.read1(4096), b""):
+            with self.lock:
+                into.extend(chunk)
+
+    def wait_for(self, stream, wanted, what, bound=6.0):
+        """Waits until the stream reads `wanted` so far, within a loose bound."""
+        deadline = time.monotonic() + bound
+        while time.monotonic() < deadline:
+            with self.lock:
+                now = bytes(self.streams[stream])
+            if now == wanted:
+                return
+            time.sleep(0.05)
+        self.stop(signal.SIGKILL)
+        raise Failure(f"{what}: standard {stream} reads {now!r}, expected {wanted!r}")
+
+    def stop(self, signo, bound=3.0):
+        """Sends `signo` and answers the exit status, which must come within `bound` seconds."""
+        self.process.send_signal(signo)
+        try:
+            status = self.process.wait(timeout=bound)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            status = self.process.wait()
+            raise Failure(f"no exit within {bound} s of signal {signo}")
+        for reader in self.readers:
+            reader.join()
+        return status
+
+
+def test_watch_edits(tool, directory):
+    """Each edit is a new file renamed over the old one; each pass is printed after an empty line,
+    failed passes are reported and the watch goes on, and SIGTERM ends it cleanly."""
+    path = os.path.join(directory, "watched.rows")
+    stamp = time.time() - 1000
+    write_rows(path, "a 1\nb 2\n", stamp)
+    watched = Watched(tool, ["--watch", path, "2"])
+    out, err = b"a\t1\nb\t2\n", b""
+    watched.wait_for("out", out, "first pass")
+    edits = [  # new contents, what standard output adds, what standard error adds
+        ("a 1\nc 3\n", b"\na\t1\nc\t3\n", b""),
+        ("broken\nc 3\n", b"", b"malformed line: Found 1 columns instead of 2. Error on line 1.\n"),
+        ("d 4\n", b"\nd\t4\n", b""),
+        ("# emptied\n", b"\n", b"no rows\n"),
+        ("e 5\n", b"\ne\t5\n", b""),
+    ]
+    for step, (text, more_out, more_err) in enumerate(edits, 1):
+        write_rows(path, text, stamp + 10 * step)
+        out += more_out
+        err += b"conf-reader: %s: %s" % (path.encode(), more_err) if more_err else b""
+        watched.wait_for("err", err, f"edit {step} {text!r}")
+        watched.wait_for("out", out, f"edit {step} {text!r}")
+    status = watched.stop(signal.SIGTERM)
+    expect(status == 0, f"SIGTERM: status {status}")
+
+
+def test_watch_json_key(tool, directory):
+    """With --json and -k every pass is a JSON text of its own, and SIGINT ends the watch."""
+    path = os.path.join(directory, "keyed.rows")
+    stamp = time.time() - 1000
+    write_rows(path, "eth0 up 1500\neth1 down 9000\n", stamp)
+    watched = Watched(tool, ["--watch", "--json", "-k", "eth1", path, "3"])
+    first = b'[\n  ["eth1", "down", "9000"]\n]\n'
+    watched.wait_for("out", first, "first pass")
+    write_rows(path, "eth1 up 9000\n", stamp + 10)
+    second = b'[\n  ["eth1", "up", "9000"]\n]\n'
+    watched.wait_for("out", first + second, "after the edit")
+    status = watched.stop(signal.SIGINT)
+    expect(status == 0, f"SIGINT: status {status}")
+    decoder, text, at, passes = json.JSONDecoder(), (first + second).decode(), 0, []
+    while at < len(text):
+        value, at = decoder.raw_decode(text, at)
+        passes.append(value)
+        at += len(text[at:]) - len(text[at:].lstrip())
+    expect(passes == [[["eth1", "down", "9000"]], [["eth1", "up", "9000"]]], f"{passes!r}")
+
+
+def test_watch(tool):
+    with tempfile.TemporaryDirectory() as directory:
+        test_watch_edits(tool, directory)
+        test_watch_json_key(tool, directory)
+
+
+def test_install(cmake, build, prefix, dirs):
+    shutil.rmtree(prefix, ignore_errors=True)
+    done = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True)
+    expect(done.returncode == 0, f"cmake --install: {done.stderr!r}")
+    bindir, libdir, mandir = dirs
+    for name in (f"{bindir}/conf-reader", f"{mandir}/man1/conf-reader.1",
+                 f"{mandir}/man3/conf_reader.3", f"{libdir}/libconf_reader.so",
+                 "include/conf_reader.h"):
+        expect(os.path.exists(os.path.join(prefix, name)), f"not installed: {name}")
+    tool = os.path.join(prefix, bindir, "conf-reader")
+    environment = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
+    done = run(tool, [IFACES, "3", "-k", "lo"], env=environment)
+    expect(done.returncode == 0 and done.stdout == b"lo\tup\t65536\n",
+           f"the installed tool, found its library by its own run path: {done.stderr!r}")
+    if shutil.which("readelf"):
+        dynamic = subprocess.run(["readelf", "-d", tool], capture_output=True, text=True).stdout
+        expect(f"[$ORIGIN/../{libdir}]" in dynamic, "the run path is not $ORIGIN/../" + libdir)
+
+
+def test_examples(list_rows, service_port):
+    cases = [  # program, arguments, status, standard output
+        (list_rows, [IFACES, "3"], 0, b"eth0\tup\t1500\neth1\tdown\t9000\nwlan0\tup\t1500\n"
+                                      b"lo\tup\t65536\n"),
+        (list_rows, [IFACES, "3", "wlan0"], 0, b"wlan0\tup\t1500\n"),
+        (list_rows, [IFACES, "3", "eth9"], 1, b""),
+        (service_port, [SERVICES, "ssh", "postgres", "ntp"], 0,
+         b"ssh 22/tcp\npostgres 5432/tcp\nntp 123/udp\n"),
+        (service_port, [SERVICES, "gopher", "https"], 1, b"https 443/tcp\n"),
+    ]
+    for program, args, status, out in cases:
+        done = run(program, args)
+        expect((done.returncode, done.stdout) == (status, out),
+               f"{os.path.basename(program)} {args}: {done.returncode} {done.stdout!r} "
+               f"{done.stderr!r}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("group", choices=["install", "output", "json", "check", "usage",
+                                          "json_texts", "wait", "watch", "examples"])
+    parser.add_argument("--prefix", help="the install prefix the tool runs from")
+    parser.add_argument("--dirs", nargs=3, default=["bin", "lib", "share/man"],
+                        metavar=("BINDIR", "LIBDIR", "MANDIR"))
+    parser.add_argument("--cmake", default="cmake")
+    parser.add_argument("--build", help="the build tree to install")
+    parser.add_argument("--version", help="the version --version must print")
+    parser.add_argument("--jq", help="jq, to read the JSON back with a second parser")
+    parser.add_argument("--examples", nargs=2, metavar=("LIST_ROWS", "SERVICE_PORT"))
+    parser.add_argument("--update", action="store_true", help="rewrite the golden files")
+    options = parser.parse_args()
+    tool = os.path.join(options.prefix or "", options.dirs[0], "conf-reader")
+    group = options.group
+    try:
+        if group == "install":
+            test_install(options.cmake, options.build, options.prefix, options.dirs)
+        elif group in GOLDEN:
+            test_golden(tool, group, options.update)
+        elif group == "usage":
+            test_usage(tool, options.version)
+        elif group == "json_texts":
+            if options.jq is None:
+                print("jq not found: read back by Python's parser only")
+            test_json_texts(tool, options.jq)
+        elif group == "wait":
+            test_wait(tool)
+        elif group == "watch":
+            test_watch(tool)
+        else:
+            test_examples(*options.examples)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    print(f"ok: {group}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
