@@ -193,8 +193,6 @@ def test_json_texts(tool, jq):
         for got, wanted in zip(parsed, rows):
             expect(got == wanted, f"row {wanted[0]}: read back {got!r}, expected {wanted!r}")
         expect(len(parsed) == len(rows), f"{len(parsed)} rows read back")
-        if jq is None:
-            return
         again = subprocess.run([jq, "-c", "."], input=done.stdout, capture_output=True)
         expect(again.returncode == 0, f"jq refused the output: {again.stderr!r}")
         expect(json.loads(again.stdout) == rows, "jq read the rows differently")
@@ -389,8 +387,7 @@ def main():
         elif group == "usage":
             test_usage(tool, options.version)
         elif group == "json_texts":
-            if options.jq is None:
-                print("jq not found: read back by Python's parser only")
+            expect(options.jq is not None, "jq is needed to read the JSON back: install jq")
             test_json_texts(tool, options.jq)
         elif group == "wait":
             test_wait(tool)
