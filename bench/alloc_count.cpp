@@ -14,10 +14,10 @@
 
 extern "C" {
 // glibc's allocator under its own names, which stay when malloc and friends are replaced.
-void *__libc_malloc(size_t size);            // NOLINT(bugprone-reserved-identifier)
-void *__libc_calloc(size_t count, size_t size);  // NOLINT(bugprone-reserved-identifier)
-void *__libc_realloc(void *p, size_t size);  // NOLINT(bugprone-reserved-identifier)
-void __libc_free(void *p);                   // NOLINT(bugprone-reserved-identifier)
+void *__libc_malloc(size_t size);                      // NOLINT(bugprone-reserved-identifier)
+void *__libc_calloc(size_t count, size_t size);        // NOLINT(bugprone-reserved-identifier)
+void *__libc_realloc(void *p, size_t size);            // NOLINT(bugprone-reserved-identifier)
+void __libc_free(void *p);                             // NOLINT(bugprone-reserved-identifier)
 void *__libc_memalign(size_t alignment, size_t size);  // NOLINT(bugprone-reserved-identifier)
 }
 
@@ -52,9 +52,7 @@ void *realloc(void *p, size_t size) noexcept {
     return __libc_realloc(p, size);
 }
 
-void free(void *p) noexcept {
-    __libc_free(p);
-}
+void free(void *p) noexcept { __libc_free(p); }
 
 void *memalign(size_t alignment, size_t size) noexcept {
     count();

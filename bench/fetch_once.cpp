@@ -14,9 +14,10 @@ extern "C" long measured_call(long (*call)(const bench::row_file &, const std::s
                               const bench::row_file &file, const std::string &key);
 
 // Not inlined, so that callgrind finds it by name; extern "C" so that the name is plain.
-extern "C" __attribute__((noinline)) long measured_call(
-    long (*call)(const bench::row_file &, const std::string &), const bench::row_file &file,
-    const std::string &key) {
+extern "C" __attribute__((noinline)) long measured_call(long (*call)(const bench::row_file &,
+                                                                     const std::string &),
+                                                        const bench::row_file &file,
+                                                        const std::string &key) {
     return call(file, key);
 }
 
@@ -56,15 +57,16 @@ struct named_call {
 };
 
 constexpr named_call kCalls[] = {
-    {"floor", floor_call},         {"key", key_call},
-    {"pass", pass_call},           {"hand_loop", hand_loop_call},
+    {"floor", floor_call},        {"key", key_call},
+    {"pass", pass_call},          {"hand_loop", hand_loop_call},
     {"getmntent_r", mntent_call},
 };
 
 int usage() {
-    std::fputs("usage: conf_reader_fetch_once floor|key|pass|hand_loop|getmntent_r LINES "
-               "[first|middle|last]\n",
-               stderr);
+    std::fputs(
+        "usage: conf_reader_fetch_once floor|key|pass|hand_loop|getmntent_r LINES "
+        "[first|middle|last]\n",
+        stderr);
     return 2;
 }
 

@@ -17,6 +17,10 @@ namespace bench {
 // bytes read, or -1. `buffer` must hold the whole file.
 long floor_read(const char *path, std::span<char> buffer);
 
+// The same with the whole file read `buffer.size()` bytes at a time, to the read that finds its
+// end, as a reader with a buffer of that size on its stack must. Answers the bytes read, or -1.
+long chunked_read(const char *path, std::span<char> buffer);
+
 // A reader in a buffer of its own, set to a row file of bench::kColumns columns.
 class reader {
 public:

@@ -27,8 +27,8 @@ int hand_loop_find(const char *path, const char *key) {
             continue;
         }
         // The other columns are cut out too: a row reader has to find them all.
-        for (int column = 1; column < kColumns && strtok_r(nullptr, kSeparators, &position) != nullptr;
-             ++column) {
+        for (int column = 1;
+             column < kColumns && strtok_r(nullptr, kSeparators, &position) != nullptr; ++column) {
         }
         if (std::strcmp(first, key) == 0) {
             found = number;

@@ -92,7 +92,9 @@ double ratio_reporter::seconds_of(const std::string &name) const {
 }
 
 void ratio_reporter::summary_print(std::FILE *out) const {
-    std::fprintf(out, "\nMedian CPU time per iteration, and its ratio to the reference measured in this run\n");
+    std::fprintf(
+        out,
+        "\nMedian CPU time per iteration, and its ratio to the reference measured in this run\n");
     std::fprintf(out, "%-26s %12s  %-22s %8s %10s\n", "case", "time", "reference", "ratio",
                  "allocs/call");
     for (const std::string &name : order_) {

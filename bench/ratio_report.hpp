@@ -17,7 +17,8 @@ namespace bench {
 // Case `name` is to be weighed against `times` runs of case `reference`.
 void reference_set(const std::string &name, const std::string &reference, double times);
 
-// Records heap allocations per call in the case's counters; `before` is allocations() before its loop.
+// Records heap allocations per call in the case's counters; `before` is allocations() before its
+// loop.
 void allocations_record(benchmark::State &state, uint64_t before, double calls_per_iteration);
 
 // Prints what the console reporter prints, and keeps each case's times for the summary.
@@ -30,7 +31,7 @@ private:
     struct measured {
         std::vector<double> seconds;  // CPU seconds an iteration, one per repetition
         double median = -1;           // from the median aggregate, when reported
-        double allocations = -1;        // the most of any run; -1 when not counted
+        double allocations = -1;      // the most of any run; -1 when not counted
     };
     double seconds_of(const std::string &name) const;
 

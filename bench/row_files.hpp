@@ -18,7 +18,8 @@ struct row_file {
     uint32_t rows;   // the data rows among them
     size_t bytes;
     std::string path;
-    // Column 0 of the first, the middle and the last data row; the last row is the file's last line.
+    // Column 0 of the first, the middle and the last data row; the last row is the file's last
+    // line.
     std::string first_key;
     std::string middle_key;
     std::string last_key;

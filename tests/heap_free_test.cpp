@@ -1,6 +1,6 @@
 // No public call touches the heap, on any path. Allocations are counted by a malloc of this
 // program's own in front of glibc's, which every caller in the process reaches (the library and
-// libc's stdio included); under AddressSanitizer, which owns malloc, by its allocator hooks.
+// libc's stdio included); under a sanitizer, which owns malloc, by its allocator hooks.
 #include "test_support.hpp"
 
 #include <malloc.h>
@@ -15,10 +15,16 @@
 #include <cstdlib>
 #include <string>
 
-#ifdef __SANITIZE_ADDRESS__
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
+// A sanitizer that brings its own malloc would lose it to ours; its hooks count instead.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define HEAP_COUNT_BY_SANITIZER_HOOKS
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
 #define HEAP_COUNT_BY_SANITIZER_HOOKS
 #endif
 #endif
@@ -43,8 +49,9 @@ namespace {
 void on_malloc(const volatile void * /*p*/, size_t /*size*/) { allocation_count(); }
 void on_free(const volatile void * /*p*/) { release_count(); }
 
-bool counting_ready() {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+bool counter_installed() {
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
     return installed;
 }
 
@@ -108,7 +115,7 @@ int posix_memalign(void **out, size_t alignment, size_t size) noexcept {
 
 namespace {
 
-bool counting_ready() { return true; }
+bool counter_installed() { return true; }
 
 }  // namespace
 
@@ -127,12 +134,23 @@ heap_use heap_now() {
     return {allocations.load(std::memory_order_relaxed), releases.load(std::memory_order_relaxed)};
 }
 
+// Valgrind puts its own malloc in place of libc's, inside libc too, where ours never sees it.
+bool under_valgrind() {
+#ifdef RUNNING_ON_VALGRIND
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
+}
+
+constexpr const char *kValgrind = "Valgrind replaces malloc inside libc: nothing to count there";
+
 // The files and readers the calls work on: one reader under test at an odd address and a second
 // buffer to clone into.
 struct scene {
     test_support::temp_dir dir;
-    std::string rows = dir.write("rows.rows",
-                                 "# name value extra\nalpha 1 x\nbeta 2 y\n\n# between\ngamma 3 z");
+    std::string rows =
+        dir.write("rows.rows", "# name value extra\nalpha 1 x\nbeta 2 y\n\n# between\ngamma 3 z");
     std::string malformed = dir.write("malformed.rows", "alpha 1 x\nbeta 2\ngamma 3 z\n");
     std::string wide = dir.write("wide.rows", "alpha " + std::string(400, 'w') + " z\n");
     std::string long_line = dir.write(
@@ -157,7 +175,9 @@ uint32_t source(scene &s, const std::string &path, uint32_t size = 4096) {
 
 uint32_t next(scene &s) { return conf_reader_fetch(s.reader.get(), " ", nullptr, 0, 0); }
 
-uint32_t find(scene &s, const char *key) { return conf_reader_fetch(s.reader.get(), " ", key, 0, 0); }
+uint32_t find(scene &s, const char *key) {
+    return conf_reader_fetch(s.reader.get(), " ", key, 0, 0);
+}
 
 uint32_t column(scene &s, int32_t index) {
     uint32_t status = 0;
@@ -197,28 +217,33 @@ const heap_case kCases[] = {
      CONF_READER_OK, ""},
     {"clone shrinking in place", [](scene &s) { return source(s, s.rows) | next(s); },
      [](scene &s) {
-         return conf_reader_clone(s.reader.get(), s.reader.get(), conf_reader_sizeof(s.reader.get()));
+         return conf_reader_clone(s.reader.get(), s.reader.get(),
+                                  conf_reader_sizeof(s.reader.get()));
      },
      CONF_READER_OK, ""},
     {"clone into too small a buffer", [](scene &s) { return source(s, s.rows); },
      [](scene &s) { return conf_reader_clone(s.reader.get(), s.copy.get(), 40); },
      CONF_READER_ERR_NO_SPACE, ""},
+    {"status_text", nullptr,
+     [](scene & /*s*/) {
+         return conf_reader_status_text(CONF_READER_ERR_STALE) == nullptr ? 1U : 0U;
+     },
+     CONF_READER_OK, ""},
     {"rewind", [](scene &s) { return source(s, s.rows) | next(s); },
      [](scene &s) { return conf_reader_rewind(s.reader.get()); }, CONF_READER_OK, ""},
     {"fetch of the first row", [](scene &s) { return source(s, s.rows); }, next, CONF_READER_OK,
      ""},
     {"fetch of the next row, passing over the first by count",
      [](scene &s) { return source(s, s.rows) | next(s); }, next, CONF_READER_OK, ""},
-    {"fetch at the end of the file",
-     [](scene &s) { return source(s, s.rows) | find(s, "gamma"); }, next,
-     CONF_READER_ERR_NOT_FOUND, ""},
+    {"fetch at the end of the file", [](scene &s) { return source(s, s.rows) | find(s, "gamma"); },
+     next, CONF_READER_ERR_NOT_FOUND, ""},
     {"fetch by key of the last line, without a line feed",
      [](scene &s) { return source(s, s.rows); }, [](scene &s) { return find(s, "gamma"); },
      CONF_READER_OK, ""},
     {"fetch by a key no row holds", [](scene &s) { return source(s, s.rows); },
      [](scene &s) { return find(s, "delta"); }, CONF_READER_ERR_NOT_FOUND, ""},
-    {"fetch reaching a short line", [](scene &s) { return source(s, s.malformed) | next(s); },
-     next, CONF_READER_ERR_FORMAT, "Found 2 columns instead of 3.\nError on line 2.\n"},
+    {"fetch reaching a short line", [](scene &s) { return source(s, s.malformed) | next(s); }, next,
+     CONF_READER_ERR_FORMAT, "Found 2 columns instead of 3.\nError on line 2.\n"},
     {"fetch of a row too large for the buffer", [](scene &s) { return source(s, s.wide, 200); },
      next, CONF_READER_ERR_NO_SPACE, "Error on line 1.\n"},
     {"fetch of the piece after an over-long line's first 511 characters",
@@ -252,9 +277,10 @@ const heap_case kCases[] = {
 };
 
 TEST(HeapFree, CounterSeesAllocationsMadeInsideLibc) {
-    if (!counting_ready()) {
-        GTEST_SKIP() << "the sanitizer's allocator hooks could not be installed";
+    if (under_valgrind()) {
+        GTEST_SKIP() << kValgrind;
     }
+    ASSERT_TRUE(counter_installed()) << "the sanitizer's allocator hooks would not install";
     const scene s;
     const heap_use before = heap_now();
     std::FILE *file = std::fopen(s.rows.c_str(), "r");  // stdio allocates its FILE
@@ -266,9 +292,10 @@ TEST(HeapFree, CounterSeesAllocationsMadeInsideLibc) {
 }
 
 TEST(HeapFree, NoPublicCallAllocatesOnAnyPath) {
-    if (!counting_ready()) {
-        GTEST_SKIP() << "the sanitizer's allocator hooks could not be installed";
+    if (under_valgrind()) {
+        GTEST_SKIP() << kValgrind;
     }
+    ASSERT_TRUE(counter_installed()) << "the sanitizer's allocator hooks would not install";
     scene s;
     {
         // stdio allocates stdout's buffer once, at the process's first write to it, whoever makes
