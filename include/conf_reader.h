@@ -84,11 +84,11 @@ static inline conf_reader_t *conf_reader_prepare(void *buffer, uint32_t size) {
 }
 
 /* Points the reader at the row file `src_file` with `column_count` columns a row, dropping any row
- * it held. The path is copied into the buffer; it must not lie inside the buffer itself. Answers
- * CONF_READER_OK; CONF_READER_ERR_INVALID (nothing written) for a null argument, a missing magic or
- * a path inside the buffer; CONF_READER_ERR_NO_SPACE when the buffer cannot hold the table of
- * `column_count` + 1 entries and the path (nothing written if its size is below the header's), and
- * the reader then has no source until a later call succeeds. */
+ * it held. The path is copied into the buffer; no byte of it may lie inside the buffer itself.
+ * Answers CONF_READER_OK; CONF_READER_ERR_INVALID (nothing written) for a null argument, a missing
+ * magic or a path with a byte inside the buffer; CONF_READER_ERR_NO_SPACE when the buffer cannot
+ * hold the table of `column_count` + 1 entries and the path (nothing written if its size is below
+ * the header's), and the reader then has no source until a later call succeeds. */
 uint32_t conf_reader_src_file_set(conf_reader_t *cr, const char *src_file, int32_t column_count);
 
 /* The bytes of the buffer in use: 36 plus the table's bytes, or 36 while no source is set. Answers

@@ -38,8 +38,8 @@ CONF_READER_EXPORT uint32_t conf_reader_src_file_set(conf_reader_t *cr, const ch
     if (size < CONF_READER_HDR_SIZE) {
         return CONF_READER_ERR_NO_SPACE;
     }
-    if (lies_within(cr, size, src_file)) {
-        return CONF_READER_ERR_INVALID;  // setting up the table would overwrite the path
+    if (overlaps(cr, size, src_file, std::strlen(src_file) + 1)) {
+        return CONF_READER_ERR_INVALID;  // setting up the header or table would overwrite the path
     }
     word_set(cr, word::src_set, 0);
     word_set(cr, word::row_valid, 0);

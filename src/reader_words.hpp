@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -61,6 +62,13 @@ inline bool lies_within(const void *region, uint32_t size, const void *p) {
     const auto first = reinterpret_cast<uintptr_t>(region);
     const auto at = reinterpret_cast<uintptr_t>(p);
     return at >= first && at - first < size;
+}
+
+// Whether any of the `length` bytes at `p` lies in the `size` bytes at `region`.
+inline bool overlaps(const void *region, uint32_t size, const void *p, size_t length) {
+    const auto first = reinterpret_cast<uintptr_t>(region);
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    return at < first ? first - at < length : at - first < size;
 }
 
 }  // namespace conf_reader_impl

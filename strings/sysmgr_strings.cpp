@@ -41,17 +41,19 @@ struct entry {
     uint32_t length;
 };
 
-// Reads a table's own words; a table whose slots do not fit its bytes in use is damaged.
+// Reads a table's own words; a table whose slots do not fit its bytes in use, or whose empty text
+// is no longer empty, is damaged.
 struct table_words {
     uint32_t count;
     uint32_t used;
+    uint32_t empty;
 
-    bool sound() const { return slots_end(count) <= used; }
-    bool holds(int32_t index) const { return index >= 0 && uint32_t(index) < count; }
+    [[nodiscard]] bool sound() const { return slots_end(count) <= used && empty == 0; }
+    [[nodiscard]] bool holds(int32_t index) const { return index >= 0 && uint32_t(index) < count; }
 };
 
 table_words words_of(const unsigned char *table) {
-    return {word_get(table, kCountAt), word_get(table, kUsedAt)};
+    return {word_get(table, kCountAt), word_get(table, kUsedAt), word_get(table, kEmptyAt)};
 }
 
 entry entry_of(const unsigned char *table, table_words words, int32_t index) {
@@ -88,10 +90,12 @@ uint32_t text_remove(unsigned char *table, table_words words, entry gone) {
     return words.used - freed;
 }
 
-bool inside(const unsigned char *table, uint32_t size, const char *text) {
+// Whether any of the `length` + 1 bytes of `text`, its NUL included, lies in the `size` bytes at
+// `table`: such a text would be moved or overwritten while it is being copied.
+bool meets(const unsigned char *table, uint32_t size, const char *text, size_t length) {
     const auto first = reinterpret_cast<uintptr_t>(table);
     const auto at = reinterpret_cast<uintptr_t>(text);
-    return at >= first && at - first < size;
+    return at < first ? first - at <= length : at - first < size;
 }
 
 }  // namespace
@@ -121,22 +125,22 @@ SYSMGR_STRINGS_EXPORT int32_t sysmgr_strings_append(void *table, const char *tex
     }
     auto *bytes = static_cast<unsigned char *>(table);
     const table_words words = words_of(bytes);
+    const size_t length = std::strlen(text);
     if (!words.sound() || words.used > uint32_t(capacity) || !words.holds(index) ||
-        inside(bytes, uint32_t(capacity), text)) {
+        meets(bytes, uint32_t(capacity), text, length)) {
         return -1;
     }
     const entry old = entry_of(bytes, words, index);
     if (old.kind == entry_kind::damaged) {
         return -1;
     }
-    const size_t length = std::strlen(text);
     const uint64_t old_room = old.kind == entry_kind::text ? uint64_t{old.length} + 1 : 0;
-    const uint64_t new_room = length == 0 ? 0 : uint64_t{length} + 1;
+    const uint64_t new_room = length != 0 ? uint64_t{length} + 1 : 0;
     if (words.used - old_room + new_room > uint32_t(capacity)) {
         return -1;
     }
     if (old.kind == entry_kind::text && old.length == length) {
-        std::memcpy(bytes + old.offset, text, length);  // same size: rewritten where it stands
+        std::memcpy(bytes + old.offset, text, length + 1);  // same size: rewritten where it stands
         return 0;
     }
     uint32_t used = old.kind == entry_kind::text ? text_remove(bytes, words, old) : words.used;
