@@ -24,13 +24,13 @@ int32_t sysmgr_strings_init(void *table, int32_t count, int32_t capacity);
 
 /* Copies `text` into entry `index`, replacing and freeing whatever text it held; an empty text
  * takes no room. `capacity` is the region's size now, at least the bytes in use. Answers 0, or -1
- * with the table unchanged when the index is outside the table, `text` is null, the table is
- * damaged or the text does not fit. */
+ * with the table unchanged when the index is outside the table, `text` is null or reaches into
+ * the table's `capacity` bytes, the table is damaged or the text does not fit. */
 int32_t sysmgr_strings_append(void *table, const char *text, int32_t index, int32_t capacity);
 
 /* The text of entry `index`, inside the table and valid until that entry is stored again or the
- * table is set up anew; null for an index outside the table, an entry never stored, or an entry
- * that points outside the bytes in use. */
+ * table is set up anew; null for an index outside the table, an entry never stored, an entry that
+ * points outside the bytes in use, or any entry of a damaged table. */
 const char *sysmgr_strings_get(const void *table, int32_t index);
 
 /* The bytes the table uses, counted from its start: never more than the capacity it was set up
