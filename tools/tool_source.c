@@ -15,7 +15,7 @@ enum { PASS_ATTEMPTS = 5 };
  * CONF_READER_LINE_MAX - 1 characters can give, with a wide margin for the table's own words. */
 static uint64_t buffer_size(const struct tool_options *options) {
     return CONF_READER_HDR_SIZE + (uint64_t)strlen(options->file) + 1 +
-           64 * ((uint64_t)options->columns + 1) + 4 * CONF_READER_LINE_MAX;
+           64 * ((uint64_t)options->columns + 1) + 4 * (uint64_t)CONF_READER_LINE_MAX;
 }
 
 uint32_t tool_source_open(struct tool_source *source, const struct tool_options *options,

@@ -42,19 +42,18 @@ static uint32_t watcher_take(struct tool_source *watcher, int32_t retries) {
 /* Sleeps in steps of a second until the file changed (answers 1) or a signal came (0). While the
  * watcher holds a row a column access tells a change; without one (no row, a malformed first
  * line, no file) only a different answer to a fresh fetch does. */
-static int change_wait(struct tool_source *watcher, uint32_t *last) {
+static int change_wait(struct tool_source *watcher, uint32_t last) {
     while (!stopping) {
         uint32_t status = CONF_READER_OK;
         sleep(1);
         if (stopping) {
             break;
         }
-        if (*last == CONF_READER_OK) {
-            conf_reader_column_get(watcher->reader, 0, &status);
-            if (status != CONF_READER_OK) {
-                return 1;
+        if (last == CONF_READER_OK) {
+            if (conf_reader_column_get(watcher->reader, 0, &status) == 0) {
+                return 1; /* the file changed, or can no longer be examined */
             }
-        } else if ((status = watcher_take(watcher, 0)) != *last) {
+        } else if (watcher_take(watcher, 0) != last) {
             return 1;
         }
     }
@@ -79,6 +78,6 @@ int tool_watch(struct tool_source *source, struct tool_source *watcher, FILE *ou
         tool_report_pass(options, &pass, source->capture, out);
         tool_pass_free(&pass);
         fflush(out);
-    } while (change_wait(watcher, &last));
+    } while (change_wait(watcher, last));
     return 0;
 }

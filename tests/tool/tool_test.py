@@ -139,6 +139,15 @@ def test_golden(tool, group, update):
             json.loads(done.stdout.decode("utf-8"))  # what --json prints always parses
 
 
+def test_output_unwritable(tool):
+    """Rows that cannot be written are a failure, not a silent success."""
+    with open("/dev/full", "wb") as full:
+        done = subprocess.run([tool, IFACES, "3"], cwd=ROOT, stdout=full, stderr=subprocess.PIPE)
+    wanted = b"conf-reader: standard output: No space left on device\n"
+    expect((done.returncode, done.stderr) == (4, wanted),
+           f"output to /dev/full: {done.returncode} {done.stderr!r}")
+
+
 def test_usage(tool, version):
     for args, message in USAGE:
         done = run(tool, args)
@@ -384,6 +393,8 @@ def main():
             test_install(options.cmake, options.build, options.prefix, options.dirs)
         elif group in GOLDEN:
             test_golden(tool, group, options.update)
+            if group == "output":
+                test_output_unwritable(tool)
         elif group == "usage":
             test_usage(tool, options.version)
         elif group == "json_texts":
