@@ -4,5 +4,8 @@
 int main(void) {
     unsigned char buffer[64];
     conf_reader_t *cr = conf_reader_prepare(buffer, sizeof buffer);
-    return cr != 0 && conf_reader_sizeof(cr) == CONF_READER_HDR_SIZE ? 0 : 1;
+    return cr != 0 && conf_reader_sizeof(cr) == CONF_READER_HDR_SIZE &&
+                   conf_reader_status_text(CONF_READER_OK)[0] != '\0'
+               ? 0
+               : 1;
 }
