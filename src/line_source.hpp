@@ -24,18 +24,20 @@ class line_source {
 public:
     enum class result { piece, end, error };
 
-    explicit line_source(int fd) : fd_(fd) {}
+    // buffer_ is left as it is: read() fills every byte before it is looked at.
+    explicit line_source(int fd) : fd_(fd) {}  // NOLINT(cppcoreguidelines-pro-type-member-init)
     line_source(const line_source &) = delete;
     line_source &operator=(const line_source &) = delete;
+    ~line_source() = default;
 
     // The next piece, valid until the next call; `end` once the file is used up, `error` (with
     // error()) when a read fails.
-    result next(piece &out);
+    [[nodiscard]] result next(piece &out);
 
     // Passes over `count` pieces without handing them out; answers `piece` when all were there.
-    result skip(uint32_t count, uint32_t &skipped);
+    [[nodiscard]] result skip(uint32_t count, uint32_t &skipped);
 
-    int error() const { return error_; }
+    [[nodiscard]] int error() const { return error_; }
 
 private:
     bool refill();

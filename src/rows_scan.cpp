@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -24,9 +25,11 @@ stamp stamp_of(int fd) {
     return {static_cast<uint32_t>(now.st_mtime), static_cast<uint32_t>(now.st_ctime), 0};
 }
 
+// Whether the key column of the line just split holds `key`. Column -1 is entry 0, the path, as
+// for column access; a column beyond the row's entries holds no key.
 bool key_matches(const conf_reader_t *cr, const char *key, int32_t key_column) {
-    if (key_column < 0 || static_cast<uint32_t>(key_column) >= word_get(cr, word::column_count)) {
-        return false;  // a column outside the row holds no key
+    if (key_column < -1 || key_column >= int64_t{word_get(cr, word::column_count)}) {
+        return false;
     }
     const char *text = table_text(cr, kColumnBase + key_column);
     return text != nullptr && std::strcmp(text, key) == 0;

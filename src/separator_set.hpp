@@ -18,8 +18,8 @@ public:
         classes_[0] = kEnd;  // the line's NUL ends its text, as it would for a C string
     }
 
-    bool separates(char c) const { return classes_[index_of(c)] == kSeparator; }
-    bool ends_token(char c) const { return classes_[index_of(c)] != kOrdinary; }
+    [[nodiscard]] bool separates(char c) const { return classes_[index_of(c)] == kSeparator; }
+    [[nodiscard]] bool ends_token(char c) const { return classes_[index_of(c)] != kOrdinary; }
 
 private:
     static constexpr uint8_t kOrdinary = 0;
