@@ -82,7 +82,6 @@ CONF_READER_EXPORT uint32_t conf_reader_rewind(conf_reader_t *cr) {
     if (!is_reader(cr) || !has_source(cr)) {
         return CONF_READER_ERR_INVALID;
     }
-    word_set(cr, word::line_count, 0);
-    word_set(cr, word::row_valid, 0);
+    reader_rewind(cr);
     return CONF_READER_OK;
 }

@@ -57,6 +57,13 @@ inline bool has_source(const conf_reader_t *cr) { return word_get(cr, word::src_
 
 inline bool holds_row(const conf_reader_t *cr) { return word_get(cr, word::row_valid) == 1; }
 
+// Drops the held row so that the next sequential fetch starts at the top. Called directly rather
+// than through the exported conf_reader_rewind, which another loaded library could replace.
+inline void reader_rewind(conf_reader_t *cr) {
+    word_set(cr, word::line_count, 0);
+    word_set(cr, word::row_valid, 0);
+}
+
 // Whether `p` points into the `size` bytes at `region`.
 inline bool lies_within(const void *region, uint32_t size, const void *p) {
     const auto first = reinterpret_cast<uintptr_t>(region);

@@ -38,7 +38,7 @@ CONF_READER_EXPORT uint32_t conf_reader_fetch(conf_reader_t *cr, const char *sep
     if (!holds_row(cr)) {
         word_set(cr, word::line_count, 0);
     } else if (key == nullptr && conf_reader_src_check(cr) != CONF_READER_OK) {
-        conf_reader_rewind(cr);
+        reader_rewind(cr);
         return CONF_READER_ERR_STALE;
     }
     word_set(cr, word::row_valid, 0);
