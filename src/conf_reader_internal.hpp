@@ -5,6 +5,7 @@
 #include "conf_reader.h"
 #include "separator_set.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,13 +30,43 @@ struct opened {
     uint32_t status;
 };
 
-// Splits one NUL-terminated line in place and stores its tokens as the reader's columns; answers
-// CONF_READER_SKIP for a line with no row.
+// A line of CONF_READER_LINE_MAX - 1 characters holds at most this many tokens, so no column
+// entry at or beyond it is ever stored.
+constexpr uint32_t kMostTokens = CONF_READER_LINE_MAX / 2;
+
+// Where one column's text lies in its line, its final line feed left out.
+struct column_span {
+    uint16_t begin;
+    uint16_t length;
+};
+using column_spans = std::array<column_span, kMostTokens>;
+
+// What a line holds, found without storing anything.
+struct line_columns {
+    uint32_t status;   // CONF_READER_OK, CONF_READER_SKIP, or CONF_READER_ERR_FORMAT
+    uint32_t columns;  // the columns found, up to the row's count: the spans filled
+    uint32_t bytes;    // their texts with a NUL each, the room storing them takes in our table
+    bool too_few;      // a format error for a line short of columns, which has its message
+};
+
+// Finds the columns of one NUL-terminated line by the rules of strtok_r; the line is not changed.
+line_columns conf_reader_line_tokens(const char *line, const separator_set &separators,
+                                     uint32_t column_count, column_spans &spans);
+
+// Stores the first `count` columns found in `line` (each is NUL-terminated in place) as the
+// reader's current row.
+uint32_t conf_reader_columns_store(conf_reader_t *cr, char *line, const column_spans &spans,
+                                   uint32_t count);
+
+// Prints the message of a line short of columns, if that is what it is.
+void conf_reader_line_report(const line_columns &found, uint32_t column_count);
+
+// Finds and stores one line's columns and reports a short line: CONF_READER_SKIP for a line with
+// no row.
 uint32_t conf_reader_line_split(conf_reader_t *cr, char *line, const separator_set &separators);
 
-// Stores the `length`-byte token `value` (changed in place: a final line feed is removed) as
-// column `column` of the current row.
-uint32_t conf_reader_column_set(conf_reader_t *cr, char *value, size_t length, uint32_t column);
+// Stores the NUL-terminated text `value` as column `column` of the current row.
+uint32_t conf_reader_column_set(conf_reader_t *cr, const char *value, uint32_t column);
 
 // Opens the source file close-on-exec, waiting up to `retries` seconds while it does not exist.
 opened conf_reader_src_open(const conf_reader_t *cr, int32_t retries);
