@@ -1,11 +1,15 @@
 // One call of one measured case on a fresh row file, for callgrind: bench/instructions collects
-// inside measured_call only, after a first call outside it has warmed every lazy path.
+// inside measured_call only, after a first call outside it has warmed every lazy path. Given a
+// count, it also times that many calls, for builds that have no Google Benchmark (the 32-bit one).
 #include "measured.hpp"
 #include "row_files.hpp"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +55,35 @@ long mntent_call(const bench::row_file &file, const std::string &key) {
     return bench::mntent_find(file.path.c_str(), key.c_str()) > 0 ? 1 : -1;
 }
 
+// Column 1 of the row a first keyed fetch found.
+long column_get_call(const bench::row_file &file, const std::string &key) {
+    static bench::reader held(file.path);
+    static const bool found = bench::reader_fetch_key(held.get(), key.c_str()) == CONF_READER_OK;
+    uint32_t status = 0;
+    return found && conf_reader_column_get(held.get(), 1, &status) != nullptr ? 1 : -1;
+}
+
+long stat_call(const bench::row_file &file, const std::string & /*key*/) {
+    struct stat st {};
+    return ::stat(file.path.c_str(), &st) == 0 ? 1 : -1;
+}
+
+// CPU time of `times` calls, in nanoseconds a call.
+double timed(call_fn call, const bench::row_file &file, const std::string &key, long times) {
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    for (long i = 0; i < times; ++i) {
+        if (call(file, key) < 0) {
+            return -1;
+        }
+    }
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    const double ns = 1e9 * static_cast<double>(end.tv_sec - start.tv_sec) +
+                      static_cast<double>(end.tv_nsec - start.tv_nsec);
+    return ns / static_cast<double>(times);
+}
+
 struct named_call {
     std::string_view name;
     call_fn call;
@@ -59,13 +92,14 @@ struct named_call {
 constexpr named_call kCalls[] = {
     {"floor", floor_call},        {"key", key_call},
     {"pass", pass_call},          {"hand_loop", hand_loop_call},
-    {"getmntent_r", mntent_call},
+    {"getmntent_r", mntent_call}, {"column_get", column_get_call},
+    {"stat", stat_call},
 };
 
 int usage() {
     std::fputs(
-        "usage: conf_reader_fetch_once floor|key|pass|hand_loop|getmntent_r LINES "
-        "[first|middle|last]\n",
+        "usage: conf_reader_fetch_once floor|key|pass|hand_loop|getmntent_r|column_get|stat LINES "
+        "[first|middle|last [TIMES]]\n",
         stderr);
     return 2;
 }
@@ -73,12 +107,13 @@ int usage() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3 || argc > 4) {
+    if (argc < 3 || argc > 5) {
         return usage();
     }
     const std::string_view name = argv[1];
     const auto lines = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
-    const std::string_view which = argc == 4 ? argv[3] : "last";
+    const std::string_view which = argc >= 4 ? argv[3] : "last";
+    const long times = argc == 5 ? std::strtol(argv[4], nullptr, 10) : 0;
     call_fn call = nullptr;
     for (const named_call &candidate : kCalls) {
         if (candidate.name == name) {
@@ -97,6 +132,14 @@ int main(int argc, char **argv) {
     if (call(file, key) < 0 || measured_call(call, file, key) < 0) {
         std::fprintf(stderr, "%s on %u lines failed\n", argv[1], lines);
         return 1;
+    }
+    if (times > 0) {
+        const double ns = timed(call, file, key, times);
+        if (ns < 0) {
+            std::fprintf(stderr, "%s on %u lines failed\n", argv[1], lines);
+            return 1;
+        }
+        std::printf("%s/%u %.0f ns a call (CPU time, mean of %ld)\n", argv[1], lines, ns, times);
     }
     return 0;
 }
