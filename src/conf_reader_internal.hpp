@@ -71,13 +71,20 @@ uint32_t conf_reader_column_set(conf_reader_t *cr, const char *value, uint32_t c
 // Opens the source file close-on-exec, waiting up to `retries` seconds while it does not exist.
 opened conf_reader_src_open(const conf_reader_t *cr, int32_t retries);
 
-// CONF_READER_OK while the held row still matches the file's stamp; else drops the row and answers
-// CONF_READER_ERR_STALE.
+// The stamp of the open file `fd`, taken before its lines are read, so that a write landing during
+// a scan shows as a change at the next check rather than being stamped as current.
+stamp conf_reader_src_stamp(int fd);
+
+// Whether `now` is the stamp of the held row: a file that cannot be examined has changed.
+bool conf_reader_stamp_matches(const conf_reader_t *cr, const stamp &now);
+
+// CONF_READER_OK while the held row still matches the stamp of the file at the path; else drops
+// the row and answers CONF_READER_ERR_STALE.
 uint32_t conf_reader_src_check(conf_reader_t *cr);
 
-// Reads the open file `fd` up to the wanted row and stamps the reader with it.
+// Reads the open file `fd`, stamped `taken`, up to the wanted row and stamps the reader with it.
 uint32_t conf_reader_rows_scan(conf_reader_t *cr, int fd, const separator_set &separators,
-                               const char *key, int32_t key_column);
+                               const char *key, int32_t key_column, const stamp &taken);
 
 }  // namespace conf_reader_impl
 

@@ -35,15 +35,18 @@ CONF_READER_EXPORT uint32_t conf_reader_fetch(conf_reader_t *cr, const char *sep
         return source.status;  // nothing changed: a held row stays readable
     }
     const fd_guard closer(source.fd);
+    // The file just opened is the one at the path: its own stamp tells whether the held row is
+    // still current, without looking the path up again.
+    const stamp taken = conf_reader_src_stamp(source.fd);
     if (!holds_row(cr)) {
         word_set(cr, word::line_count, 0);
-    } else if (key == nullptr && conf_reader_src_check(cr) != CONF_READER_OK) {
+    } else if (key == nullptr && !conf_reader_stamp_matches(cr, taken)) {
         reader_rewind(cr);
         return CONF_READER_ERR_STALE;
     }
     word_set(cr, word::row_valid, 0);
     const uint32_t status =
-        conf_reader_rows_scan(cr, source.fd, separator_set(separators), key, key_column);
+        conf_reader_rows_scan(cr, source.fd, separator_set(separators), key, key_column, taken);
     if (status == CONF_READER_OK) {
         word_set(cr, word::row_valid, 1);
     }

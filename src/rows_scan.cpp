@@ -5,27 +5,14 @@
 #include "line_source.hpp"
 #include "reader_table.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace conf_reader_impl {
 namespace {
-
-// The open file's stamp, taken before its lines are read, so that a write landing during the scan
-// shows as a change at the next check rather than being stamped as current.
-stamp stamp_of(int fd) {
-    struct stat now {};
-    if (::fstat(fd, &now) != 0) {
-        return {0, 0, errno};
-    }
-    return {static_cast<uint32_t>(now.st_mtime), static_cast<uint32_t>(now.st_ctime), 0};
-}
 
 // The row a scan looks for: the next one, or the first whose key column holds the key.
 class row_wanted {
@@ -62,8 +49,7 @@ private:
 }  // namespace
 
 uint32_t conf_reader_rows_scan(conf_reader_t *cr, int fd, const separator_set &separators,
-                               const char *key, int32_t key_column) {
-    const stamp taken = stamp_of(fd);
+                               const char *key, int32_t key_column, const stamp &taken) {
     line_source lines(fd);
     uint32_t number = 0;
     line_source::result got = line_source::result::piece;

@@ -33,15 +33,34 @@ opened conf_reader_src_open(const conf_reader_t *cr, int32_t retries) {
     }
 }
 
+namespace {
+
+stamp stamp_of(const struct stat &now) {
+    return {static_cast<uint32_t>(now.st_mtime), static_cast<uint32_t>(now.st_ctime), 0};
+}
+
+}  // namespace
+
+stamp conf_reader_src_stamp(int fd) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) {
+        return {0, 0, errno};
+    }
+    return stamp_of(now);
+}
+
+bool conf_reader_stamp_matches(const conf_reader_t *cr, const stamp &now) {
+    return now.error == 0 && now.mtime == word_get(cr, word::src_mtime) &&
+           now.ctime == word_get(cr, word::src_ctime);
+}
+
 uint32_t conf_reader_src_check(conf_reader_t *cr) {
     if (!holds_row(cr)) {
         return CONF_READER_OK;
     }
     const char *path = table_text(cr, 0);
     struct stat now {};
-    if (path == nullptr || ::stat(path, &now) != 0 ||
-        static_cast<uint32_t>(now.st_mtime) != word_get(cr, word::src_mtime) ||
-        static_cast<uint32_t>(now.st_ctime) != word_get(cr, word::src_ctime)) {
+    if (path == nullptr || ::stat(path, &now) != 0 || !conf_reader_stamp_matches(cr, stamp_of(now))) {
         word_set(cr, word::row_valid, 0);
         return CONF_READER_ERR_STALE;
     }

@@ -71,7 +71,7 @@ struct scenario {
     const char *name;
     std::function<void(world &)> setup;
     std::function<answer(world &)> operation;
-    bool fetch_with_row;  // a sequential fetch that checks a held row: its stat is the change check
+    bool fetch_with_row;  // a sequential fetch that checks a held row: its fstat is the change check
     std::function<void(unsigned)> on_sleep = {};
 };
 
@@ -184,9 +184,12 @@ std::pair<answer, left> expected(const scenario &s, const outcome &clean, const 
             }
             return {{system, ""}, left::no_row};
         case call::fstat:
+            if (s.fetch_with_row) {
+                return {{CONF_READER_ERR_STALE, ""}, left::rewound};  // a file that cannot be examined
+            }
             return {{clean.got.status == CONF_READER_OK ? system : clean.got.status, ""}, left::no_row};
         case call::stat:
-            return {{CONF_READER_ERR_STALE, ""}, s.fetch_with_row ? left::rewound : left::row_dropped};
+            return {{CONF_READER_ERR_STALE, ""}, left::row_dropped};  // only column access looks it up
         case call::close:
         case call::sleep:
             break;
