@@ -331,7 +331,7 @@ TEST(RowFetch, RowTooLargeForTheTableIsRefusedWithItsLine) {
                                                        {"OK", {"a", "b", "c"}, ""}}));
 }
 
-// Part 1.2's promise: a row that fits the table alone is stored whatever row came before it.
+// The table's promise: a row that fits the table alone is stored whatever row came before it.
 TEST(RowFetch, RowThatFitsAloneIsStoredAfterALargerRow) {
     const temp_dir dir;
     const std::string first = "a " + std::string(100, 'b') + " " + std::string(100, 'c') + "\n";

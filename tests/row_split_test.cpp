@@ -25,7 +25,7 @@ struct split_case {
 const std::string kShortBy1 = "Found 2 columns instead of 3.\n";
 const std::string kLine1 = "Error on line 1.\n";
 
-// Part 2.1's examples, then the corners of the tokeniser: separator runs and sets, bytes at or
+// The row format's examples, then the corners of the tokeniser: separator runs and sets, bytes at or
 // above 0x80, carriage returns, NUL bytes, comments, empty and surplus columns.
 const split_case kCases[] = {
     {"a b c\n", " ", 3, {"OK", {"a", "b", "c"}, ""}},
