@@ -5,9 +5,32 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace conf_reader_impl {
+namespace {
+
+// The line feeds among `length` bytes, eight bytes a step.
+size_t feeds_count(const char *p, size_t length) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    size_t feeds = 0;
+    size_t at = 0;
+    for (; at + sizeof(uint64_t) <= length; at += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + at, sizeof word);
+        const uint64_t zeroed = word ^ (kOnes * '\n');  // a zero byte where each line feed was
+        const uint64_t nonzero = ((zeroed & kLow7) + kLow7) | zeroed;  // high bit: byte not zero
+        feeds += static_cast<size_t>((((~nonzero & ~kLow7) >> 7U) * kOnes) >> 56U);
+    }
+    for (; at < length; ++at) {
+        feeds += p[at] == '\n' ? 1U : 0U;
+    }
+    return feeds;
+}
+
+}  // namespace
 
 line_source::result line_source::next(piece &out) {
     for (;;) {
@@ -41,7 +64,27 @@ line_source::result line_source::next(piece &out) {
 
 line_source::result line_source::skip(uint32_t count, uint32_t &skipped) {
     piece passed{};
-    for (skipped = 0; skipped < count; ++skipped) {
+    skipped = 0;
+    while (skipped < count) {
+        // Every line that ends within a window no longer than a piece is one piece of its own, so
+        // all of them are passed over at once.
+        const size_t window = std::min(static_cast<size_t>(end_ - begin_), kPieceMax);
+        const size_t feeds = feeds_count(begin_, window);
+        if (feeds > count - skipped) {
+            break;  // the row is near: the last few pieces one by one
+        }
+        if (feeds != 0) {
+            begin_ = static_cast<const char *>(::memrchr(begin_, '\n', window)) + 1;
+            skipped += static_cast<uint32_t>(feeds);
+            continue;
+        }
+        const result r = next(passed);  // a part of an over-long line, or more of the file
+        if (r != result::piece) {
+            return r;
+        }
+        ++skipped;
+    }
+    for (; skipped < count; ++skipped) {
         const result r = next(passed);
         if (r != result::piece) {
             return r;

@@ -250,4 +250,34 @@ TEST(LineSource, SkipPassesOverPiecesAndTellsHowManyThereWere) {
     }
 }
 
+TEST(LineSource, SkipLandsWhereCountedPiecesDoOnRandomContents) {
+    const temp_dir dir;
+    std::mt19937 random(314159);
+    for (int round = 0; round < 300; ++round) {
+        const std::string content = random_content(random);
+        const std::string path = dir.write("random.rows", content);
+        const pieces all = fgets_pieces(path);
+        std::uniform_int_distribution<uint32_t> any_count(0, static_cast<uint32_t>(all.size()) + 1);
+        for (const uint32_t count : {0U, 1U, any_count(random), any_count(random)}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", skipping " << count);
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            line_source lines(fd);
+            uint32_t skipped = 0;
+            const line_source::result got = lines.skip(count, skipped);
+            piece next{};
+            const line_source::result after = lines.next(next);
+            close(fd);
+            EXPECT_EQ(skipped, std::min(count, static_cast<uint32_t>(all.size())));
+            EXPECT_EQ(got, count <= all.size() ? line_source::result::piece : line_source::result::end);
+            if (count < all.size()) {
+                ASSERT_EQ(after, line_source::result::piece);
+                EXPECT_EQ(std::string(next.data, next.length), all[count]);
+            } else {
+                EXPECT_EQ(after, line_source::result::end);
+            }
+        }
+    }
+}
+
 }  // namespace
