@@ -28,7 +28,7 @@ CONF_READER_EXPORT const char *conf_reader_column_get(conf_reader_t *cr, int32_t
     if (!holds_row(cr) || conf_reader_src_check(cr) != CONF_READER_OK) {
         return answer(status, CONF_READER_ERR_STALE, nullptr);
     }
-    // Column -1 is entry 0, the path; a column beyond the row is the caller's mistake, not a change.
+    // Column -1 is entry 0, the path; one beyond the row is the caller's mistake, not a change.
     const int64_t index = int64_t{kColumnBase} + column;
     if (column < -1 || column >= int64_t{word_get(cr, word::column_count)} ||
         index > std::numeric_limits<int32_t>::max()) {

@@ -57,7 +57,8 @@ inline const char *table_text(const conf_reader_t *cr, int32_t index) {
     if (text == nullptr || !lies_within(table_of(cr), room, text)) {
         return nullptr;
     }
-    const auto offset = static_cast<size_t>(reinterpret_cast<const unsigned char *>(text) - table_of(cr));
+    const auto offset =
+        static_cast<size_t>(reinterpret_cast<const unsigned char *>(text) - table_of(cr));
     return std::memchr(text, '\0', room - offset) != nullptr ? text : nullptr;
 }
 

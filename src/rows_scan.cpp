@@ -18,7 +18,9 @@ namespace {
 class row_wanted {
 public:
     row_wanted(const conf_reader_t *cr, const char *key, int32_t key_column)
-        : cr_(cr), key_(key), key_length_(key != nullptr ? std::strlen(key) : 0),
+        : cr_(cr),
+          key_(key),
+          key_length_(key != nullptr ? std::strlen(key) : 0),
           key_column_(key_column) {}
 
     // Whether the row whose columns were just found in `line` is the one wanted. Column -1 is
@@ -61,8 +63,10 @@ uint32_t conf_reader_rows_scan(conf_reader_t *cr, int fd, const separator_set &s
     // The most bytes of columns the table has taken during this scan: a row fits the table or not
     // by its size alone, so a row no larger need not be stored to show that it would fit.
     uint32_t proven = 0;
-    std::array<char, CONF_READER_LINE_MAX> line;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled before use
-    column_spans spans;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled as found
+    // Both are filled before they are read: zeroing them would cost more than a short line.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    std::array<char, CONF_READER_LINE_MAX> line;
+    column_spans spans;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     piece next{};
     while (got == line_source::result::piece) {
         got = lines.next(next);
@@ -79,7 +83,8 @@ uint32_t conf_reader_rows_scan(conf_reader_t *cr, int fd, const separator_set &s
         }
         const bool is_wanted = found.status == CONF_READER_OK && wanted.matches(line.data(), spans);
         if (is_wanted || found.bytes > proven) {
-            const uint32_t stored = conf_reader_columns_store(cr, line.data(), spans, found.columns);
+            const uint32_t stored =
+                conf_reader_columns_store(cr, line.data(), spans, found.columns);
             if (stored != CONF_READER_OK) {
                 std::printf("Error on line %d.\n", static_cast<int>(number));
                 return stored;

@@ -17,7 +17,7 @@ opened conf_reader_src_open(const conf_reader_t *cr, int32_t retries) {
         return {-1, CONF_READER_ERR_INVALID};  // a damaged table: no path to open
     }
     for (;;) {
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
             return {fd, CONF_READER_OK};
         }
@@ -60,7 +60,8 @@ uint32_t conf_reader_src_check(conf_reader_t *cr) {
     }
     const char *path = table_text(cr, 0);
     struct stat now {};
-    if (path == nullptr || ::stat(path, &now) != 0 || !conf_reader_stamp_matches(cr, stamp_of(now))) {
+    if (path == nullptr || ::stat(path, &now) != 0 ||
+        !conf_reader_stamp_matches(cr, stamp_of(now))) {
         word_set(cr, word::row_valid, 0);
         return CONF_READER_ERR_STALE;
     }
