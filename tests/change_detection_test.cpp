@@ -18,12 +18,11 @@ using test_support::file_touch;
 using test_support::kNull;
 using test_support::row_reader;
 using test_support::temp_dir;
+using test_support::kRowValidWord;
+using test_support::kMtimeWord;
+using test_support::kCtimeWord;
+using test_support::kLineCountWord;
 using rows = std::vector<std::string>;
-
-constexpr unsigned kRowValidWord = 3;
-constexpr unsigned kMtimeWord = 4;
-constexpr unsigned kCtimeWord = 5;
-constexpr unsigned kLineCountWord = 8;
 
 const char kThreeRows[] = "a1 b1 c1\na2 b2 c2\na3 b3 c3\n";
 const fetch_outcome kRow1{"OK", {"a1", "b1", "c1"}, ""};

@@ -221,32 +221,37 @@ TEST(LineSource, ReadFailingAfterSomeLinesKeepsThoseLinesAndDropsThePartialOne) 
     close(channel[1]);
 }
 
+// Skips `count` pieces of the file at `path`, whose pieces are `all`, and checks where that lands:
+// on piece `count`, or at the end with every piece counted.
+void skip_check(const std::string &path, const pieces &all, uint32_t count) {
+    SCOPED_TRACE(testing::Message() << "skipping " << count << " of " << all.size());
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    line_source lines(fd);
+    uint32_t skipped = 99;
+    const line_source::result got = lines.skip(count, skipped);
+    piece next{};
+    const line_source::result after = lines.next(next);
+    close(fd);
+    if (count < all.size()) {
+        EXPECT_EQ(got, line_source::result::piece);
+        EXPECT_EQ(skipped, count);
+        ASSERT_EQ(after, line_source::result::piece);
+        EXPECT_EQ(std::string(next.data, next.length), all[count]);
+    } else {
+        EXPECT_EQ(got, count == all.size() ? line_source::result::piece : line_source::result::end);
+        EXPECT_EQ(skipped, static_cast<uint32_t>(all.size()));
+        EXPECT_EQ(after, line_source::result::end);
+    }
+}
+
 TEST(LineSource, SkipPassesOverPiecesAndTellsHowManyThereWere) {
     const temp_dir dir;
     const std::string path = dir.write("rows", "one\n" + std::string(700, 'x') + "\nthree\nfour");
     const pieces all = fgets_pieces(path);
     ASSERT_EQ(all.size(), 5U);
     for (uint32_t count = 0; count <= 7; ++count) {
-        SCOPED_TRACE(count);
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        line_source lines(fd);
-        uint32_t skipped = 99;
-        const line_source::result got = lines.skip(count, skipped);
-        piece next{};
-        const line_source::result after = lines.next(next);
-        close(fd);
-        if (count < all.size()) {
-            EXPECT_EQ(got, line_source::result::piece);
-            EXPECT_EQ(skipped, count);
-            ASSERT_EQ(after, line_source::result::piece);
-            EXPECT_EQ(std::string(next.data, next.length), all[count]);
-        } else {
-            EXPECT_EQ(got,
-                      count == all.size() ? line_source::result::piece : line_source::result::end);
-            EXPECT_EQ(skipped, static_cast<uint32_t>(all.size()));
-            EXPECT_EQ(after, line_source::result::end);
-        }
+        skip_check(path, all, count);
     }
 }
 
@@ -254,28 +259,12 @@ TEST(LineSource, SkipLandsWhereCountedPiecesDoOnRandomContents) {
     const temp_dir dir;
     std::mt19937 random(314159);
     for (int round = 0; round < 300; ++round) {
-        const std::string content = random_content(random);
-        const std::string path = dir.write("random.rows", content);
+        const std::string path = dir.write("random.rows", random_content(random));
         const pieces all = fgets_pieces(path);
         std::uniform_int_distribution<uint32_t> any_count(0, static_cast<uint32_t>(all.size()) + 1);
+        SCOPED_TRACE(testing::Message() << "round " << round);
         for (const uint32_t count : {0U, 1U, any_count(random), any_count(random)}) {
-            SCOPED_TRACE(testing::Message() << "round " << round << ", skipping " << count);
-            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            ASSERT_GE(fd, 0);
-            line_source lines(fd);
-            uint32_t skipped = 0;
-            const line_source::result got = lines.skip(count, skipped);
-            piece next{};
-            const line_source::result after = lines.next(next);
-            close(fd);
-            EXPECT_EQ(skipped, std::min(count, static_cast<uint32_t>(all.size())));
-            EXPECT_EQ(got, count <= all.size() ? line_source::result::piece : line_source::result::end);
-            if (count < all.size()) {
-                ASSERT_EQ(after, line_source::result::piece);
-                EXPECT_EQ(std::string(next.data, next.length), all[count]);
-            } else {
-                EXPECT_EQ(after, line_source::result::end);
-            }
+            skip_check(path, all, count);
         }
     }
 }

@@ -19,12 +19,11 @@ using test_support::fetch_outcome;
 using test_support::kNull;
 using test_support::row_reader;
 using test_support::temp_dir;
+using test_support::kRowValidWord;
+using test_support::kMtimeWord;
+using test_support::kCtimeWord;
+using test_support::kLineCountWord;
 using outcomes = std::vector<fetch_outcome>;
-
-constexpr unsigned kRowValidWord = 3;
-constexpr unsigned kMtimeWord = 4;
-constexpr unsigned kCtimeWord = 5;
-constexpr unsigned kLineCountWord = 8;
 
 std::string fixture(const char *name) { return std::string(FIXTURES_DIR) + "/" + name; }
 

@@ -28,11 +28,11 @@ using test_support::in_child;
 using test_support::open_descriptors;
 using test_support::row_reader;
 using test_support::temp_dir;
+using test_support::kRowValidWord;
+using test_support::kMtimeWord;
+using test_support::kLineCountWord;
 using clock_type = std::chrono::steady_clock;
 
-constexpr unsigned kRowValidWord = 3;
-constexpr unsigned kMtimeWord = 4;
-constexpr unsigned kLineCountWord = 8;
 const fetch_outcome kRow1{"OK", {"a1", "b1", "c1"}, ""};
 
 double seconds_since(clock_type::time_point start) {

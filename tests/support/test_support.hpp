@@ -14,6 +14,12 @@
 
 namespace test_support {
 
+// Indexes of the header words the row tests read back with reader_buffer::word().
+inline constexpr unsigned kRowValidWord = 3;
+inline constexpr unsigned kMtimeWord = 4;
+inline constexpr unsigned kCtimeWord = 5;
+inline constexpr unsigned kLineCountWord = 8;
+
 // A reader in a byte array of its own, placed `offset` bytes into it so that tests can run at odd
 // addresses.
 class reader_buffer {
