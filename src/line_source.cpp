@@ -1,5 +1,10 @@
 // Cutting a descriptor's bytes into the pieces a line-buffer read gives.
 #include "line_source.hpp"
+#include "vector_unit.hpp"
+
+#ifdef CONF_READER_HAVE_VECTOR
+#include <emmintrin.h>
+#endif
 
 #include <unistd.h>
 
@@ -11,8 +16,51 @@
 namespace conf_reader_impl {
 namespace {
 
+#ifdef CONF_READER_HAVE_VECTOR
+static_assert(kPieceMax / sizeof(__m128i) <= UINT8_MAX, "a window's counters must not wrap");
+
+// One block's line feeds added to the byte counters.
+CONF_READER_VECTOR_CODE __m128i feeds_add(__m128i counters, const char *p) {
+    __m128i block;
+    std::memcpy(&block, p, sizeof block);
+    return _mm_sub_epi8(counters, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+}
+
+// The line feeds among at most 255 * 16 `length` bytes, sixteen a step: each block adds one to a
+// byte's counter per line feed there, and the counters are summed at the end. Reads whole blocks,
+// up to 15 bytes past `length`.
+CONF_READER_VECTOR_CODE size_t feeds_count_vector(const char *p, size_t length) {
+    __m128i counters = _mm_setzero_si128();
+    constexpr size_t kStep = 4 * sizeof(__m128i);  // four blocks a turn: less loop per byte
+    size_t at = 0;
+    for (; at + kStep <= length; at += kStep) {
+        counters = feeds_add(counters, p + at);
+        counters = feeds_add(counters, p + at + sizeof(__m128i));
+        counters = feeds_add(counters, p + at + 2 * sizeof(__m128i));
+        counters = feeds_add(counters, p + at + 3 * sizeof(__m128i));
+    }
+    for (; at + sizeof(__m128i) <= length; at += sizeof(__m128i)) {
+        counters = feeds_add(counters, p + at);
+    }
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    auto feeds = static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    if (at < length) {
+        __m128i block;
+        std::memcpy(&block, p + at, sizeof block);
+        auto last = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+        last &= (1U << (length - at)) - 1U;
+        for (; last != 0; last &= last - 1U) {
+            ++feeds;
+        }
+    }
+    return feeds;
+}
+#endif
+
 // The line feeds among `length` bytes, eight bytes a step.
-size_t feeds_count(const char *p, size_t length) {
+size_t feeds_count_scalar(const char *p, size_t length) {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
     size_t feeds = 0;
@@ -28,6 +76,18 @@ size_t feeds_count(const char *p, size_t length) {
         feeds += p[at] == '\n' ? 1U : 0U;
     }
     return feeds;
+}
+
+// The line feeds among `length` bytes, by the vector unit where the processor has one.
+size_t feeds_count(const char *p, size_t length, bool vector) {
+#ifdef CONF_READER_HAVE_VECTOR
+    if (vector) {
+        return feeds_count_vector(p, length);
+    }
+#else
+    (void)vector;
+#endif
+    return feeds_count_scalar(p, length);
 }
 
 }  // namespace
@@ -65,11 +125,12 @@ line_source::result line_source::next(piece &out) {
 line_source::result line_source::skip(uint32_t count, uint32_t &skipped) {
     piece passed{};
     skipped = 0;
+    const bool vector = vector_unit_present();
     while (skipped < count) {
         // Every line that ends within a window no longer than a piece is one piece of its own, so
         // all of them are passed over at once.
         const size_t window = std::min(static_cast<size_t>(end_ - begin_), kPieceMax);
-        const size_t feeds = feeds_count(begin_, window);
+        const size_t feeds = feeds_count(begin_, window, vector);
         if (feeds > count - skipped) {
             break;  // the row is near: the last few pieces one by one
         }
@@ -100,7 +161,7 @@ bool line_source::refill() {
     char *tail = buffer_.data() + kept;
     ssize_t got = 0;
     do {
-        got = ::read(fd_, tail, buffer_.size() - kept);
+        got = ::read(fd_, tail, kBufferSize - kept);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         error_ = errno;
@@ -108,6 +169,7 @@ bool line_source::refill() {
     }
     at_eof_ = got == 0;
     end_ = tail + got;
+    std::memset(tail + got, 0, kOverread);
     return true;
 }
 

@@ -39,6 +39,16 @@ public:
 
     [[nodiscard]] int error() const { return error_; }
 
+    // Bytes that are readable, and hold defined values, past the end of unread(): a scan may load
+    // a whole block of this many without finding where the file's bytes end first.
+    static constexpr size_t kOverread = 64;
+
+    // The bytes read and not yet handed out, for a caller that cuts a piece itself and then
+    // consume()s it; empty until the first next() or skip().
+    [[nodiscard]] const char *unread() const { return begin_; }
+    [[nodiscard]] size_t unread_size() const { return static_cast<size_t>(end_ - begin_); }
+    void consume(size_t length) { begin_ += length; }
+
 private:
     bool refill();
 
@@ -50,7 +60,7 @@ private:
     int fd_;
     int error_ = 0;
     bool at_eof_ = false;
-    std::array<char, kBufferSize> buffer_;
+    std::array<char, kBufferSize + kOverread> buffer_;
     const char *begin_ = buffer_.data();
     const char *end_ = buffer_.data();
 };
