@@ -1,7 +1,9 @@
 // The line splitter on arbitrary lines and separator sets, into readers of any size and column
-// count, checked against the row model line after line on the same reader.
+// count, checked against the row model line after line on the same reader; and the vector
+// splitter of short lines checked against the general one on the same lines.
 #include "conf_reader_internal.hpp"
 #include "fuzz_support.hpp"
+#include "line_source.hpp"
 #include "reader_table.hpp"
 #include "row_model.hpp"
 
@@ -18,6 +20,43 @@ void columns_check(const conf_reader_t *cr, const std::vector<std::string> &colu
         const char *text = conf_reader_impl::table_text(cr, static_cast<int32_t>(i + 1));
         check(text != nullptr && columns[i] == text, "a stored column differs from the model");
     }
+}
+
+// Where the vector splitter takes a piece, it finds what the general splitter finds in a
+// NUL-terminated copy. The piece lies as the read buffer holds it: the file's bytes, then zeros.
+void short_line_check(std::string_view piece, const conf_reader_impl::separator_set &set,
+                      uint32_t column_count) {
+#ifdef CONF_READER_HAVE_VECTOR
+    using namespace conf_reader_impl;
+    if (!set.vector_ready()) {
+        return;
+    }
+    std::vector<char> text(piece.begin(), piece.end());
+    text.resize(piece.size() + line_source::kOverread, '\0');
+    column_spans spans{};
+    line_columns found{};
+    const size_t length =
+        conf_reader_short_line(text.data(), piece.size(), set, column_count, spans, found);
+    if (length == 0) {
+        return;
+    }
+    check(length == piece.size(), "the vector splitter cut a piece of another length");
+    column_spans expected_spans{};
+    const line_columns expected = conf_reader_line_tokens(text.data(), set, column_count,
+                                                          expected_spans);
+    check(found.status == expected.status && found.columns == expected.columns &&
+              found.bytes == expected.bytes && found.too_few == expected.too_few,
+          "the vector splitter's columns differ from the general splitter's");
+    for (uint32_t i = 0; i < found.columns; ++i) {
+        check(spans[i].begin == expected_spans[i].begin &&
+                  spans[i].length == expected_spans[i].length,
+              "a column found by the vector splitter lies elsewhere");
+    }
+#else
+    (void)piece;
+    (void)set;
+    (void)column_count;
+#endif
 }
 
 }  // namespace
@@ -40,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const conf_reader_impl::separator_set set(separators.c_str());
     const std::string_view rest = in.bytes(8 * CONF_READER_LINE_MAX);
     for (const std::string_view piece : row_model::pieces(rest)) {
+        short_line_check(piece, set, shape.column_count);
         std::vector<char> line(piece.begin(), piece.end());
         line.push_back('\0');
         const std::vector<unsigned char> before = buffer;

@@ -53,6 +53,37 @@ struct line_columns {
 line_columns conf_reader_line_tokens(const char *line, const separator_set &separators,
                                      uint32_t column_count, column_spans &spans);
 
+// What lets a scan pass over a row without a closer look: it is well formed, needs no more room
+// than `proven` bytes, and is not the row wanted.
+struct row_pass {
+    uint32_t column_count;
+    uint32_t proven;
+    bool every_row;       // any row is the one wanted: the scan stops at the first
+    uint32_t key_column;  // else the column that would hold `key`; none at or past column_count
+    const char *key;
+    size_t key_length;
+};
+
+class line_source;
+
+#ifdef CONF_READER_HAVE_VECTOR
+// Passes over the short lines at the front of `lines` that a scan has no use for: comment and
+// empty lines, and rows `rule` lets pass. Answers how many; stops before the first line it cannot
+// pass or cannot see whole, to be read the general way. Only for a set that is vector_ready().
+CONF_READER_VECTOR_CODE uint32_t conf_reader_lines_pass(line_source &lines,
+                                                       const separator_set &separators,
+                                                       const row_pass &rule);
+
+// The columns of the common short line at `text`, of which `available` bytes are the file's and at
+// least 64 may be read: the length of its piece, with `found` and `spans` as
+// conf_reader_line_tokens gives them for a NUL-terminated copy of that piece; or 0, leaving the
+// line to be cut and split the general way. Only for a set that is vector_ready().
+CONF_READER_VECTOR_CODE size_t conf_reader_short_line(const char *text, size_t available,
+                                                      const separator_set &separators,
+                                                      uint32_t column_count, column_spans &spans,
+                                                      line_columns &found);
+#endif
+
 // Stores the first `count` columns found in `line` (each is NUL-terminated in place) as the
 // reader's current row.
 uint32_t conf_reader_columns_store(conf_reader_t *cr, char *line, const column_spans &spans,

@@ -1,0 +1,275 @@
+// The common line, found and split in one pass: a line of at most 62 bytes before its line feed,
+// with no NUL, under a set of at most four separators. Sixteen bytes at a time give a bit per byte
+// for line feeds, NULs and separators; the columns are then the runs of clear separator bits, so
+// the line is neither copied nor walked byte by byte. The columns are those conf_reader_line_tokens
+// finds in a NUL-terminated copy of the same line; any other line is left to it.
+#include "conf_reader_internal.hpp"
+#include "line_source.hpp"
+
+#ifdef CONF_READER_HAVE_VECTOR
+
+#include <emmintrin.h>
+
+#include <cstring>
+
+namespace conf_reader_impl {
+namespace {
+
+constexpr size_t kBlock = sizeof(__m128i);
+constexpr size_t kHalf = 2 * kBlock;  // the bytes one 32-bit mask covers
+constexpr size_t kLongest = 2 * kHalf - 2;  // the text's end must have a bit of its own
+static_assert(line_source::kOverread >= 2 * kHalf, "a line's blocks may pass the file's end");
+static_assert(kLongest / 2 + 1 < kMostTokens, "a short line never reaches the token limit");
+
+// The lowest set bit of `bits`, which is not 0. A 32-bit build counts a half at a time, where a
+// 64-bit count would call out to the compiler's runtime.
+unsigned lowest_bit(uint64_t bits) {
+    if constexpr (sizeof(void *) >= sizeof(uint64_t)) {
+        return static_cast<unsigned>(__builtin_ctzll(bits));
+    } else {
+        const auto low = static_cast<uint32_t>(bits);
+        return low != 0 ? static_cast<unsigned>(__builtin_ctz(low))
+                        : 32U + static_cast<unsigned>(__builtin_ctz(static_cast<uint32_t>(bits >> 32U)));
+    }
+}
+
+CONF_READER_VECTOR_CODE __m128i block_at(const char *p) {
+    __m128i block;
+    std::memcpy(&block, p, sizeof block);
+    return block;
+}
+
+CONF_READER_VECTOR_CODE uint32_t bits_of(__m128i low, __m128i high) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
+           static_cast<uint32_t>(_mm_movemask_epi8(high)) << kBlock;
+}
+
+// A short line under a separator set: the length of its piece (0 for a line that is none), where
+// its text ends, and which of the bytes before are separators (every bit from the text's end up
+// is set).
+struct short_line {
+    size_t length;
+    size_t text_end;
+    uint64_t separators;
+};
+
+// Finds short lines under a set of `Patterns` separators.
+template <size_t Patterns>
+class line_finder {
+public:
+    CONF_READER_VECTOR_CODE explicit line_finder(const separator_set &set)
+        : feed_ends_text_(!set.separates('\n')) {
+        for (size_t i = 0; i < Patterns; ++i) {
+            patterns_[i] = block_at(set.patterns()[i].data());
+        }
+    }
+
+    // The short line at `text`, of which `available` bytes are the file's; none when the line is
+    // longer, cut by the end of what was read, or holds a NUL.
+    [[gnu::always_inline]] CONF_READER_VECTOR_CODE short_line find(const char *text, size_t available) const {
+        if (available == 0) {
+            return {0, 0, 0};  // nothing read yet: the blocks hold nothing of the file
+        }
+        uint32_t stops = 0;
+        uint64_t separators = half_at(text, stops);
+        size_t base = 0;
+        if (stops == 0) {
+            separators |= uint64_t{half_at(text + kHalf, stops)} << kHalf;
+            base = kHalf;
+            if (stops == 0) {
+                return {0, 0, 0};
+            }
+        }
+        const size_t at = base + lowest_bit(stops);
+        if (at > kLongest || at >= available || text[at] != '\n') {
+            return {0, 0, 0};
+        }
+        const size_t text_end = feed_ends_text_ ? at : at + 1;
+        return {at + 1, text_end, separators | (~uint64_t{0} << text_end)};
+    }
+
+    [[nodiscard]] bool feed_ends_text() const { return feed_ends_text_; }
+
+private:
+    // The separator bits of 32 bytes; `stops` gets their line feed and NUL bits.
+    CONF_READER_VECTOR_CODE uint32_t half_at(const char *p, uint32_t &stops) const {
+        const __m128i low = block_at(p);
+        const __m128i high = block_at(p + kBlock);
+        stops = bits_of(stop_bytes(low), stop_bytes(high));
+        return bits_of(separator_bytes(low), separator_bytes(high));
+    }
+
+    // A byte is a line feed or a NUL when it or its difference from a line feed is zero.
+    CONF_READER_VECTOR_CODE static __m128i stop_bytes(__m128i bytes) {
+        const __m128i nearer = _mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8('\n')));
+        return _mm_cmpeq_epi8(nearer, _mm_setzero_si128());
+    }
+
+    CONF_READER_VECTOR_CODE __m128i separator_bytes(__m128i bytes) const {
+        __m128i any = _mm_cmpeq_epi8(bytes, patterns_[0]);
+        for (size_t i = 1; i < Patterns; ++i) {
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, patterns_[i]));
+        }
+        return any;
+    }
+
+    // A plain array: std::array would drop the vector type's alignment attribute.
+    __m128i patterns_[Patterns];  // NOLINT(*-avoid-c-arrays)
+    bool feed_ends_text_;
+};
+
+// The columns of a short line by the rules of conf_reader_line_tokens. Its first bytes are the
+// ordinary bytes right after a separator (or at the start); the bytes that end them, the
+// separators right after an ordinary byte: the n-th end belongs to the n-th first byte.
+[[gnu::always_inline]] inline line_columns columns_of(const char *text, const short_line &line,
+                                                      bool feed_ends_text, uint32_t column_count,
+                                                      column_spans &spans) {
+    const uint64_t ordinary = ~line.separators;
+    uint64_t firsts = ordinary & ~(ordinary << 1U);
+    uint64_t ends = line.separators & (ordinary << 1U);
+    if (firsts == 0 || text[lowest_bit(firsts)] == '#') {
+        return {CONF_READER_SKIP, 0, 0, false};
+    }
+    uint32_t columns = 0;
+    uint32_t bytes = 0;
+    for (;;) {
+        const unsigned first = lowest_bit(firsts);
+        const unsigned end = lowest_bit(ends);
+        spans[columns] = {static_cast<uint16_t>(first), static_cast<uint16_t>(end - first)};
+        ++columns;
+        bytes += end - first + 1;
+        if (columns >= column_count || text[first] == '#') {
+            break;  // surplus tokens are passed over unexamined; a "#" token ends the line
+        }
+        firsts &= firsts - 1;
+        ends &= ends - 1;
+        if (firsts == 0) {
+            // A line feed that is no separator, right after one, makes a column of nothing.
+            if (feed_ends_text && end < line.text_end) {
+                return {CONF_READER_ERR_FORMAT, columns, bytes, false};
+            }
+            break;
+        }
+    }
+    if (columns < column_count) {
+        return {CONF_READER_ERR_FORMAT, columns, bytes, true};
+    }
+    return {CONF_READER_OK, columns, bytes, false};
+}
+
+// Whether a column holds the sought key: sixteen bytes at once for a key that short.
+class key_match {
+public:
+    CONF_READER_VECTOR_CODE explicit key_match(const row_pass &rule)
+        : key_(rule.key), length_(rule.key_length) {
+        if (key_ != nullptr && length_ <= kBlock) {
+            std::array<char, kBlock> padded{};
+            std::memcpy(padded.data(), key_, length_);
+            padded_ = block_at(padded.data());
+            prefix_ = (1U << length_) - 1U;
+        }
+    }
+
+    // `column` lies in a short line, so a block from its first byte may be read.
+    [[gnu::always_inline]] CONF_READER_VECTOR_CODE bool holds(const char *text, column_span column) const {
+        if (column.length != length_) {
+            return false;
+        }
+        if (length_ > kBlock) {
+            return std::memcmp(text + column.begin, key_, length_) == 0;
+        }
+        const auto equal = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(block_at(text + column.begin), padded_)));
+        return (equal & prefix_) == prefix_;
+    }
+
+private:
+    const char *key_;
+    size_t length_;
+    __m128i padded_ = _mm_setzero_si128();
+    unsigned prefix_ = 0;
+};
+
+template <size_t Patterns>
+CONF_READER_VECTOR_CODE size_t short_line_split(const char *text, size_t available,
+                                                const separator_set &separators,
+                                                uint32_t column_count, column_spans &spans,
+                                                line_columns &found) {
+    const line_finder<Patterns> finder(separators);
+    const short_line line = finder.find(text, available);
+    if (line.length != 0) {
+        found = columns_of(text, line, finder.feed_ends_text(), column_count, spans);
+    }
+    return line.length;
+}
+
+template <size_t Patterns>
+CONF_READER_VECTOR_CODE uint32_t lines_pass(line_source &lines, const separator_set &separators,
+                                            const row_pass &rule) {
+    const line_finder<Patterns> finder(separators);
+    const key_match key(rule);
+    const uint32_t column_count = rule.column_count;
+    const uint32_t proven = rule.proven;
+    const uint32_t key_column = rule.key_column;
+    const bool every_row = rule.every_row;
+    column_spans spans;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled as found
+    uint32_t passed = 0;
+    for (;;) {
+        const char *text = lines.unread();
+        const short_line line = finder.find(text, lines.unread_size());
+        if (line.length == 0) {
+            return passed;
+        }
+        const line_columns found =
+            columns_of(text, line, finder.feed_ends_text(), column_count, spans);
+        if (found.status != CONF_READER_SKIP) {
+            if (found.status != CONF_READER_OK || found.bytes > proven || every_row) {
+                return passed;
+            }
+            if (key_column < column_count && key.holds(text, spans[key_column])) {
+                return passed;
+            }
+        }
+        lines.consume(line.length);
+        ++passed;
+    }
+}
+
+}  // namespace
+
+CONF_READER_VECTOR_CODE size_t conf_reader_short_line(const char *text, size_t available,
+                                                      const separator_set &separators,
+                                                      uint32_t column_count, column_spans &spans,
+                                                      line_columns &found) {
+    switch (separators.pattern_count()) {
+    case 0:  // the one pattern matches NUL, which no short line holds
+    case 1:
+        return short_line_split<1>(text, available, separators, column_count, spans, found);
+    case 2:
+        return short_line_split<2>(text, available, separators, column_count, spans, found);
+    case 3:
+        return short_line_split<3>(text, available, separators, column_count, spans, found);
+    default:
+        return short_line_split<4>(text, available, separators, column_count, spans, found);
+    }
+}
+
+CONF_READER_VECTOR_CODE uint32_t conf_reader_lines_pass(line_source &lines,
+                                                       const separator_set &separators,
+                                                       const row_pass &rule) {
+    switch (separators.pattern_count()) {
+    case 0:
+    case 1:
+        return lines_pass<1>(lines, separators, rule);
+    case 2:
+        return lines_pass<2>(lines, separators, rule);
+    case 3:
+        return lines_pass<3>(lines, separators, rule);
+    default:
+        return lines_pass<4>(lines, separators, rule);
+    }
+}
+
+}  // namespace conf_reader_impl
+
+#endif
