@@ -165,12 +165,15 @@ bool line_source::refill() {
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         error_ = errno;
-        return false;
     }
     at_eof_ = got == 0;
-    end_ = tail + got;
-    std::memset(tail + got, 0, kOverread);
-    return true;
+    end_ = tail + std::max<ssize_t>(got, 0);
+    zeros_after_end();
+    return got >= 0;
+}
+
+void line_source::zeros_after_end() {
+    std::memset(buffer_.data() + (end_ - buffer_.data()), 0, kOverread);
 }
 
 }  // namespace conf_reader_impl

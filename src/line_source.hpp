@@ -24,8 +24,10 @@ class line_source {
 public:
     enum class result { piece, end, error };
 
-    // buffer_ is left as it is: read() fills every byte before it is looked at.
-    explicit line_source(int fd) : fd_(fd) {}  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    // buffer_ is left as it is but for the zeros past unread(): read() fills every byte before it
+    // is looked at.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    explicit line_source(int fd) : fd_(fd) { zeros_after_end(); }
     line_source(const line_source &) = delete;
     line_source &operator=(const line_source &) = delete;
     ~line_source() = default;
@@ -39,8 +41,8 @@ public:
 
     [[nodiscard]] int error() const { return error_; }
 
-    // Bytes that are readable, and hold defined values, past the end of unread(): a scan may load
-    // a whole block of this many without finding where the file's bytes end first.
+    // Zero bytes past the end of unread(), whatever was read: a scan may load a whole block of
+    // this many without finding where the file's bytes end first, and meets a NUL there.
     static constexpr size_t kOverread = 64;
 
     // The bytes read and not yet handed out, for a caller that cuts a piece itself and then
@@ -51,6 +53,7 @@ public:
 
 private:
     bool refill();
+    void zeros_after_end();
 
     // Measured: 8 KiB reads cost half of what 4 KiB reads do on long files and no more on short
     // ones, and keep a fetch within about 10 KiB of a thread's stack.

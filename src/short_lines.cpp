@@ -58,18 +58,15 @@ template <size_t Patterns>
 class line_finder {
 public:
     CONF_READER_VECTOR_CODE explicit line_finder(const separator_set &set)
-        : feed_ends_text_(!set.separates('\n')) {
+        : feed_in_text_(set.separates('\n') ? 1U : 0U) {
         for (size_t i = 0; i < Patterns; ++i) {
             patterns_[i] = block_at(set.patterns()[i].data());
         }
     }
 
-    // The short line at `text`, of which `available` bytes are the file's; none when the line is
-    // longer, cut by the end of what was read, or holds a NUL.
+    // The short line at `text`, of which `available` bytes are the file's and the bytes after
+    // zeros; none when the line is longer, cut by the end of what was read, or holds a NUL.
     [[gnu::always_inline]] CONF_READER_VECTOR_CODE short_line find(const char *text, size_t available) const {
-        if (available == 0) {
-            return {0, 0, 0};  // nothing read yet: the blocks hold nothing of the file
-        }
         uint32_t stops = 0;
         uint64_t separators = half_at(text, stops);
         size_t base = 0;
@@ -84,11 +81,11 @@ public:
         if (at > kLongest || at >= available || text[at] != '\n') {
             return {0, 0, 0};
         }
-        const size_t text_end = feed_ends_text_ ? at : at + 1;
+        const size_t text_end = at + feed_in_text_;
         return {at + 1, text_end, separators | (~uint64_t{0} << text_end)};
     }
 
-    [[nodiscard]] bool feed_ends_text() const { return feed_ends_text_; }
+    [[nodiscard]] bool feed_ends_text() const { return feed_in_text_ == 0; }
 
 private:
     // The separator bits of 32 bytes; `stops` gets their line feed and NUL bits.
@@ -115,7 +112,7 @@ private:
 
     // A plain array: std::array would drop the vector type's alignment attribute.
     __m128i patterns_[Patterns];  // NOLINT(*-avoid-c-arrays)
-    bool feed_ends_text_;
+    size_t feed_in_text_;  // 1 where the line feed is a separator, so the text runs up to it
 };
 
 // The columns of a short line by the rules of conf_reader_line_tokens. Its first bytes are the
