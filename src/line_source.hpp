@@ -56,7 +56,7 @@ private:
     void zeros_after_end();
 
     // Measured: 8 KiB reads cost half of what 4 KiB reads do on long files and no more on short
-    // ones, and keep a fetch within about 10 KiB of a thread's stack.
+    // ones, and keep a fetch within about 12 KiB of a thread's stack.
     static constexpr size_t kBufferSize = 8192;
     static_assert(kBufferSize > kPieceMax, "a whole piece must fit behind a partial one");
 

@@ -18,12 +18,19 @@ namespace {
 class row_wanted {
 public:
     // Column -1 is entry 0, the path, as for column access, so its match is the same for every
-    // row; a column beyond the row holds no key.
+    // row; a column beyond the row holds no key. key_copy_ is filled before it is read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     row_wanted(const conf_reader_t *cr, const char *key, int32_t key_column)
         : key_(key),
           key_length_(key != nullptr ? std::strlen(key) : 0),
           column_count_(word_get(cr, word::column_count)),
           key_column_(column_count_) {
+        // The key may be a column of the held row, which storing the rows before the match
+        // overwrites: the scan compares against a copy. A longer key fits no column.
+        if (key != nullptr && key_length_ < key_copy_.size()) {
+            std::memcpy(key_copy_.data(), key, key_length_);
+            key_ = key_copy_.data();
+        }
         if (key == nullptr) {
             every_row_ = true;
         } else if (key_column == -1) {
@@ -54,7 +61,12 @@ public:
         return {column_count_, proven, every_row_, key_column_, key_, key_length_};
     }
 
+    row_wanted(const row_wanted &) = delete;
+    row_wanted &operator=(const row_wanted &) = delete;
+    ~row_wanted() = default;
+
 private:
+    std::array<char, CONF_READER_LINE_MAX> key_copy_;  // filled up to the key's length
     const char *key_;
     size_t key_length_;
     uint32_t column_count_;

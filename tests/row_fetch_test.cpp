@@ -181,6 +181,21 @@ TEST(RowFetch, KeyedFetchTakesTheFirstMatchAndSequentialContinuesAfterIt) {
     EXPECT_EQ(reader.keyed("k1", 0), (fetch_outcome{"OK", {"k1", "first", "x"}, ""}));
 }
 
+// A caller may look a row up again by a column of the row it holds, which the scan overwrites as
+// it stores the rows before the match.
+TEST(RowFetch, KeyTakenFromTheHeldRowFindsThatRow) {
+    row_reader reader(fixture("duplicate_keys.rows"), 3);
+    const fetch_outcome fourth{"OK", {"k3", "fourth", "w"}, ""};
+    ASSERT_EQ(reader.keyed("k3", 0), fourth);
+    for (const int32_t column : {0, 1, 2}) {
+        SCOPED_TRACE(column);
+        uint32_t status = 0;
+        const char *key = conf_reader_column_get(reader.get(), column, &status);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(reader.keyed(key, column), fourth);
+    }
+}
+
 TEST(RowFetch, KeyComparisonIsByteForByte) {
     row_reader reader(fixture("duplicate_keys.rows"), 3);
     for (const char *key : {"K1", "k1 ", "k", "k10", "first\n"}) {
