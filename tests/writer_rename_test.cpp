@@ -185,11 +185,11 @@ TEST(WriterRename, ReadersSeeWholeRowsOfSomeVersionAndSettleOnTheLast) {
     s.path = dir.write("rows", version_text(1));
     s.latest = 1;
     const int descriptors = test_support::open_descriptors();
-    const int final_version = kReplacements + 1;
+    constexpr int final_version = kReplacements + 1;
 
     std::vector<std::thread> readers;
     for (int i = 0; i < kReaders; ++i) {
-        readers.emplace_back([&s, final_version] {
+        readers.emplace_back([&s] {
             reader r(s);
             while (!s.stopped.load()) {
                 r.sequential_pass();
