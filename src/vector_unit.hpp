@@ -9,8 +9,10 @@
 #elif defined(__i386__)
 #include <sys/platform/x86.h>
 #define CONF_READER_HAVE_VECTOR
-// Code built for the vector unit, run only where vector_unit_present() says it is there.
-#define CONF_READER_VECTOR_CODE [[gnu::target("sse2")]]
+// Code built for the vector unit, run only where vector_unit_present() says it is there. It keeps
+// vectors on the stack, so it aligns the stack itself: a caller need only keep the 4 bytes the
+// 32-bit calling convention asks for.
+#define CONF_READER_VECTOR_CODE [[gnu::target("sse2"), gnu::force_align_arg_pointer]]
 #endif
 
 namespace conf_reader_impl {

@@ -61,6 +61,9 @@ std::string random_bytes(std::mt19937 &random) {
 }
 
 TEST(ShortLines, MatchTheGeneralPathOnRandomLines) {
+    if (!vector_unit_present()) {
+        GTEST_SKIP() << "no vector unit here: the general path reads every line";
+    }
     const char *const sets[] = {"",     " ",   " \t",     ":",   " \t\n", "#",
                                 "\x80", ",: ", " \t,\xff", "\n", " \t:,",  " \t:,#"};
     std::mt19937 random(20261222);
@@ -114,6 +117,9 @@ TEST(ShortLines, MatchTheGeneralPathOnRandomLines) {
 }
 
 TEST(ShortLines, DeclineWhatTheBufferHasNotGivenYet) {
+    if (!vector_unit_present()) {
+        GTEST_SKIP() << "no vector unit here: the general path reads every line";
+    }
     const separator_set set(" ");
     column_spans spans{};
     line_columns found{};
