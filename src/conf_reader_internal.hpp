@@ -71,8 +71,8 @@ class line_source;
 // empty lines, and rows `rule` lets pass. Answers how many; stops before the first line it cannot
 // pass or cannot see whole, to be read the general way. Only for a set that is vector_ready().
 CONF_READER_VECTOR_CODE uint32_t conf_reader_lines_pass(line_source &lines,
-                                                       const separator_set &separators,
-                                                       const row_pass &rule);
+                                                        const separator_set &separators,
+                                                        const row_pass &rule);
 
 // The columns of the common short line at `text`, of which `available` bytes are the file's and at
 // least 64 may be read: the length of its piece, with `found` and `spans` as

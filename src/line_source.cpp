@@ -48,8 +48,8 @@ CONF_READER_VECTOR_CODE size_t feeds_count_vector(const char *p, size_t length) 
     if (at < length) {
         __m128i block;
         std::memcpy(&block, p + at, sizeof block);
-        auto last = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+        auto last =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
         last &= (1U << (length - at)) - 1U;
         for (; last != 0; last &= last - 1U) {
             ++feeds;

@@ -16,7 +16,7 @@ namespace conf_reader_impl {
 namespace {
 
 constexpr size_t kBlock = sizeof(__m128i);
-constexpr size_t kHalf = 2 * kBlock;  // the bytes one 32-bit mask covers
+constexpr size_t kHalf = 2 * kBlock;        // the bytes one 32-bit mask covers
 constexpr size_t kLongest = 2 * kHalf - 2;  // the text's end must have a bit of its own
 static_assert(line_source::kOverread >= 2 * kHalf, "a line's blocks may pass the file's end");
 static_assert(kLongest / 2 + 1 < kMostTokens, "a short line never reaches the token limit");
@@ -28,8 +28,9 @@ unsigned lowest_bit(uint64_t bits) {
         return static_cast<unsigned>(__builtin_ctzll(bits));
     } else {
         const auto low = static_cast<uint32_t>(bits);
-        return low != 0 ? static_cast<unsigned>(__builtin_ctz(low))
-                        : 32U + static_cast<unsigned>(__builtin_ctz(static_cast<uint32_t>(bits >> 32U)));
+        return low != 0
+                   ? static_cast<unsigned>(__builtin_ctz(low))
+                   : 32U + static_cast<unsigned>(__builtin_ctz(static_cast<uint32_t>(bits >> 32U)));
     }
 }
 
@@ -66,7 +67,8 @@ public:
 
     // The short line at `text`, of which `available` bytes are the file's and the bytes after
     // zeros; none when the line is longer, cut by the end of what was read, or holds a NUL.
-    [[gnu::always_inline]] CONF_READER_VECTOR_CODE short_line find(const char *text, size_t available) const {
+    [[gnu::always_inline]] CONF_READER_VECTOR_CODE short_line find(const char *text,
+                                                                   size_t available) const {
         uint32_t stops = 0;
         uint64_t separators = half_at(text, stops);
         size_t base = 0;
@@ -112,7 +114,7 @@ private:
 
     // A plain array: std::array would drop the vector type's alignment attribute.
     __m128i patterns_[Patterns];  // NOLINT(*-avoid-c-arrays)
-    size_t feed_in_text_;  // 1 where the line feed is a separator, so the text runs up to it
+    size_t feed_in_text_;         // 1 where the line feed is a separator, so the text runs up to it
 };
 
 // The columns of a short line by the rules of conf_reader_line_tokens. Its first bytes are the
@@ -168,7 +170,8 @@ public:
     }
 
     // `column` lies in a short line, so a block from its first byte may be read.
-    [[gnu::always_inline]] CONF_READER_VECTOR_CODE bool holds(const char *text, column_span column) const {
+    [[gnu::always_inline]] CONF_READER_VECTOR_CODE bool holds(const char *text,
+                                                              column_span column) const {
         if (column.length != length_) {
             return false;
         }
@@ -239,31 +242,31 @@ CONF_READER_VECTOR_CODE size_t conf_reader_short_line(const char *text, size_t a
                                                       uint32_t column_count, column_spans &spans,
                                                       line_columns &found) {
     switch (separators.pattern_count()) {
-    case 0:  // the one pattern matches NUL, which no short line holds
-    case 1:
-        return short_line_split<1>(text, available, separators, column_count, spans, found);
-    case 2:
-        return short_line_split<2>(text, available, separators, column_count, spans, found);
-    case 3:
-        return short_line_split<3>(text, available, separators, column_count, spans, found);
-    default:
-        return short_line_split<4>(text, available, separators, column_count, spans, found);
+        case 0:  // the one pattern matches NUL, which no short line holds
+        case 1:
+            return short_line_split<1>(text, available, separators, column_count, spans, found);
+        case 2:
+            return short_line_split<2>(text, available, separators, column_count, spans, found);
+        case 3:
+            return short_line_split<3>(text, available, separators, column_count, spans, found);
+        default:
+            return short_line_split<4>(text, available, separators, column_count, spans, found);
     }
 }
 
 CONF_READER_VECTOR_CODE uint32_t conf_reader_lines_pass(line_source &lines,
-                                                       const separator_set &separators,
-                                                       const row_pass &rule) {
+                                                        const separator_set &separators,
+                                                        const row_pass &rule) {
     switch (separators.pattern_count()) {
-    case 0:
-    case 1:
-        return lines_pass<1>(lines, separators, rule);
-    case 2:
-        return lines_pass<2>(lines, separators, rule);
-    case 3:
-        return lines_pass<3>(lines, separators, rule);
-    default:
-        return lines_pass<4>(lines, separators, rule);
+        case 0:
+        case 1:
+            return lines_pass<1>(lines, separators, rule);
+        case 2:
+            return lines_pass<2>(lines, separators, rule);
+        case 3:
+            return lines_pass<3>(lines, separators, rule);
+        default:
+            return lines_pass<4>(lines, separators, rule);
     }
 }
 

@@ -1,5 +1,5 @@
 // The 16-byte vector instructions the fast paths use: part of every x86_64 processor, asked of the
-// C library on 32-bit x86, whose baseline lacks them, and absent elsewhere (the scalar paths serve).
+// C library on 32-bit x86, whose baseline lacks them; elsewhere the scalar paths serve.
 #ifndef CONF_READER_VECTOR_UNIT_HPP
 #define CONF_READER_VECTOR_UNIT_HPP
 

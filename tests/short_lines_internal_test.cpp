@@ -42,8 +42,8 @@ expected general_split(const std::string &bytes, const separator_set &set, uint3
 // A random line over an alphabet rich in separators, comment marks, line feeds and NULs, then
 // random bytes after it, the whole padded as the read buffer pads what it holds.
 std::string random_bytes(std::mt19937 &random) {
-    static constexpr char kAlphabet[] = {'a', 'b', ' ', ' ', '\t', ':', '#', '\n', '\0',
-                                         '\r', '\x80', '\xff', 'z', ',', ' ', 'a'};
+    static constexpr char kAlphabet[] = {'a',  'b',  ' ',    ' ',    '\t', ':', '#', '\n',
+                                         '\0', '\r', '\x80', '\xff', 'z',  ',', ' ', 'a'};
     std::uniform_int_distribution<size_t> length(0, 80);
     std::uniform_int_distribution<size_t> pick(0, sizeof kAlphabet - 1);
     std::string bytes;
@@ -64,15 +64,15 @@ TEST(ShortLines, MatchTheGeneralPathOnRandomLines) {
     if (!vector_unit_present()) {
         GTEST_SKIP() << "no vector unit here: the general path reads every line";
     }
-    const char *const sets[] = {"",     " ",   " \t",     ":",   " \t\n", "#",
-                                "\x80", ",: ", " \t,\xff", "\n", " \t:,",  " \t:,#"};
+    const char *const sets[] = {"",     " ",   " \t",      ":",  " \t\n", "#",
+                                "\x80", ",: ", " \t,\xff", "\n", " \t:,", " \t:,#"};
     std::mt19937 random(20261222);
     size_t taken = 0;
     size_t declined = 0;
     for (const char *separators : sets) {
         const separator_set set(separators);
-        ASSERT_EQ(set.vector_ready(), std::strlen(separators) <= separator_set::kPatternsMost &&
-                                          vector_unit_present());
+        ASSERT_EQ(set.vector_ready(),
+                  std::strlen(separators) <= separator_set::kPatternsMost && vector_unit_present());
         if (!set.vector_ready()) {
             continue;
         }
@@ -84,13 +84,13 @@ TEST(ShortLines, MatchTheGeneralPathOnRandomLines) {
             const expected want = general_split(bytes.substr(0, available), set, column_count);
             column_spans spans{};
             line_columns found{};
-            const size_t piece = conf_reader_short_line(bytes.data(), available, set,
-                                                        column_count, spans, found);
+            const size_t piece =
+                conf_reader_short_line(bytes.data(), available, set, column_count, spans, found);
             if (piece == 0) {
                 ++declined;
                 // Declined only for lines over 62 bytes, without a line feed, or with a NUL.
-                const bool nul = want.piece != 0 &&
-                                 std::memchr(bytes.data(), '\0', want.piece) != nullptr;
+                const bool nul =
+                    want.piece != 0 && std::memchr(bytes.data(), '\0', want.piece) != nullptr;
                 EXPECT_TRUE(want.piece == 0 || want.piece > 63 || nul)
                     << "declined a line it may take, set \"" << separators << "\"";
                 continue;
