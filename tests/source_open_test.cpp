@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,12 +26,12 @@ namespace {
 
 using test_support::fetch_outcome;
 using test_support::in_child;
+using test_support::kLineCountWord;
+using test_support::kMtimeWord;
+using test_support::kRowValidWord;
 using test_support::open_descriptors;
 using test_support::row_reader;
 using test_support::temp_dir;
-using test_support::kRowValidWord;
-using test_support::kMtimeWord;
-using test_support::kLineCountWord;
 using clock_type = std::chrono::steady_clock;
 
 const fetch_outcome kRow1{"OK", {"a1", "b1", "c1"}, ""};
@@ -223,18 +224,24 @@ int descriptor_of(const std::string &path, int except = -1) {
     return -1;
 }
 
-// Whether thread `tid` of this process is inside the system call `number`.
-bool thread_in_call(pid_t tid, long number) {
+// Whether thread `tid` of this process is inside the system call `number` on descriptor `fd`.
+// The descriptor matters: under valgrind a thread waiting for the tool's lock blocks in `read`
+// on the tool's own pipe, before the fetch has even opened its file.
+bool thread_in_call(pid_t tid, long number, int fd) {
     std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
     long current = -1;
-    return static_cast<bool>(in >> current) && current == number;
+    std::string first_argument;
+    if (!(in >> current >> first_argument) || current != number) {
+        return false;
+    }
+    return std::strtol(first_argument.c_str(), nullptr, 0) == fd;
 }
 
 // A fetch from a FIFO in a thread of its own: the fetch opens it, and then blocks reading until
 // the test writes the rows, so that the test can look at the fetch's descriptor meanwhile.
 class fifo_fetch {
 public:
-    explicit fifo_fetch(const std::string &path) : reader_(path, 3) {
+    explicit fifo_fetch(const std::string &path) : path_(path), reader_(path, 3) {
         thread_ = std::thread([this] {
             tid_ = static_cast<pid_t>(syscall(SYS_gettid));
             status_ = reader_.fetch();
@@ -260,7 +267,8 @@ public:
     // Waits up to five seconds for the fetch to block reading; false if that cannot be seen.
     bool reading() const {
         for (int i = 0; i < 500; ++i) {
-            if (tid_ != 0 && thread_in_call(tid_, SYS_read)) {
+            const int fd = descriptor_of(path_, writer_);
+            if (tid_ != 0 && fd >= 0 && thread_in_call(tid_, SYS_read, fd)) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -285,6 +293,7 @@ public:
     row_reader &reader() { return reader_; }
 
 private:
+    std::string path_;
     row_reader reader_;
     std::thread thread_;
     std::atomic<pid_t> tid_{0};
