@@ -163,6 +163,7 @@ uint32_t conf_reader_rows_scan(conf_reader_t *cr, int fd, const separator_set &s
             const uint32_t stored = line_store(cr, line, copy, spans);
             if (stored != CONF_READER_OK) {
                 std::printf("Error on line %d.\n", static_cast<int>(number));
+                word_set(cr, word::line_count, number);  // no row is held: the word names the line
                 return stored;
             }
             proven = std::max(proven, found.bytes);
@@ -170,6 +171,7 @@ uint32_t conf_reader_rows_scan(conf_reader_t *cr, int fd, const separator_set &s
         if (found.status != CONF_READER_OK) {
             conf_reader_line_report(found, column_count);
             std::printf("Error on line %d.\n", static_cast<int>(number));
+            word_set(cr, word::line_count, number);
             return found.status;
         }
         if (!is_wanted) {
