@@ -1,11 +1,14 @@
-// The line splitter on arbitrary lines and separator sets, into readers of any size and column
-// count, checked against the row model line after line on the same reader; and the vector
-// splitter of short lines checked against the general one on the same lines.
-#include "conf_reader_internal.hpp"
+// The step every line of a scan takes, on arbitrary lines and separator sets, into readers of any
+// size and column count, checked against the row model line after line on the same reader as a
+// sequential scan would take them; and the vector splitter of short lines checked against the
+// general one on the same lines.
 #include "fuzz_support.hpp"
 #include "line_source.hpp"
+#include "line_tokens.hpp"
 #include "reader_table.hpp"
 #include "row_model.hpp"
+#include "rows_scan.hpp"
+#include "short_lines.hpp"
 
 #include <cstring>
 #include <vector>
@@ -26,37 +29,53 @@ void columns_check(const conf_reader_t *cr, const std::vector<std::string> &colu
 // NUL-terminated copy. The piece lies as the read buffer holds it: the file's bytes, then zeros.
 void short_line_check(std::string_view piece, const conf_reader_impl::separator_set &set,
                       uint32_t column_count) {
-#ifdef CONF_READER_HAVE_VECTOR
     using namespace conf_reader_impl;
-    if (!set.vector_ready()) {
-        return;
-    }
     std::vector<char> text(piece.begin(), piece.end());
     text.resize(piece.size() + line_source::kOverread, '\0');
     column_spans spans{};
     line_columns found{};
     const size_t length =
-        conf_reader_short_line(text.data(), piece.size(), set, column_count, spans, found);
+        short_line_split(text.data(), piece.size(), set, column_count, spans, found);
     if (length == 0) {
         return;
     }
     check(length == piece.size(), "the vector splitter cut a piece of another length");
     column_spans expected_spans{};
-    const line_columns expected = conf_reader_line_tokens(text.data(), set, column_count,
-                                                          expected_spans);
-    check(found.status == expected.status && found.columns == expected.columns &&
-              found.bytes == expected.bytes && found.too_few == expected.too_few,
+    const line_columns expected = tokens_find(text.data(), set, column_count, expected_spans);
+    check(found.outcome == expected.outcome && found.count == expected.count &&
+              found.text_bytes == expected.text_bytes,
           "the vector splitter's columns differ from the general splitter's");
-    for (uint32_t i = 0; i < found.columns; ++i) {
+    for (uint32_t i = 0; i < found.count; ++i) {
         check(spans[i].begin == expected_spans[i].begin &&
                   spans[i].length == expected_spans[i].length,
               "a column found by the vector splitter lies elsewhere");
     }
-#else
-    (void)piece;
-    (void)set;
-    (void)column_count;
-#endif
+}
+
+// The status a scan would answer for this line alone, as the model states it: SKIP for a line
+// that holds no row.
+uint32_t line_status(conf_reader_t *cr, std::string_view piece,
+                     const conf_reader_impl::separator_set &set,
+                     const conf_reader_impl::row_wanted &wanted, uint32_t number,
+                     uint32_t &stored_most) {
+    using namespace conf_reader_impl;
+    scan_line line{};
+    std::memcpy(line.copy.data(), piece.data(), piece.size());
+    line.copy[piece.size()] = '\0';
+    line.text = line.copy.data();
+    line.length = piece.size();
+    line.found = tokens_find(line.text, set, wanted.column_count(), line.spans);
+    const line_taken taken = line_take(cr, line, wanted, number, stored_most);
+    switch (taken.verdict) {
+        case line_verdict::found:
+            return CONF_READER_OK;
+        case line_verdict::failed:
+            return taken.status;
+        case line_verdict::next:
+            break;
+    }
+    check(line.found.outcome == line_outcome::no_row, "a sequential scan passed over a row");
+    return CONF_READER_SKIP;
 }
 
 }  // namespace
@@ -71,19 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // Exactly the declared size, so that a touch past it is a sanitizer's report.
     std::vector<unsigned char> buffer(buffer_size);
     conf_reader_t *cr = conf_reader_prepare(buffer.data(), buffer_size);
-    if (cr == nullptr || conf_reader_src_file_set(cr, path.c_str(), column_count) != CONF_READER_OK) {
+    if (cr == nullptr ||
+        conf_reader_src_file_set(cr, path.c_str(), column_count) != CONF_READER_OK) {
         return 0;
     }
     const row_model::reader_shape shape{static_cast<uint32_t>(column_count),
                                         buffer_size - CONF_READER_HDR_SIZE, path.size()};
     const conf_reader_impl::separator_set set(separators.c_str());
+    const conf_reader_impl::row_wanted wanted(cr, nullptr, 0);
+    uint32_t stored_most = 0;
+    uint32_t number = 0;
     const std::string_view rest = in.bytes(8 * CONF_READER_LINE_MAX);
     for (const std::string_view piece : row_model::pieces(rest)) {
         short_line_check(piece, set, shape.column_count);
-        std::vector<char> line(piece.begin(), piece.end());
-        line.push_back('\0');
         const std::vector<unsigned char> before = buffer;
-        const uint32_t status = conf_reader_impl::conf_reader_line_split(cr, line.data(), set);
+        const uint32_t status = line_status(cr, piece, set, wanted, ++number, stored_most);
         const row_model::line_result model = row_model::line_split(piece, separators, shape);
         check(status == model.status, "the splitter's status differs from the model");
         check(std::memcmp(buffer.data(), before.data(), CONF_READER_HDR_SIZE) == 0,

@@ -1,8 +1,9 @@
 // conf_reader_column_get: a column of the held row, handed out only while the file is unchanged.
 #include "conf_reader.h"
-#include "conf_reader_internal.hpp"
 #include "export.hpp"
+#include "reader_state.hpp"
 #include "reader_table.hpp"
+#include "source_file.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -25,7 +26,11 @@ CONF_READER_EXPORT const char *conf_reader_column_get(conf_reader_t *cr, int32_t
     if (!is_reader(cr)) {
         return answer(status, CONF_READER_ERR_INVALID, nullptr);
     }
-    if (!holds_row(cr) || conf_reader_src_check(cr) != CONF_READER_OK) {
+    if (!holds_row(cr)) {
+        return answer(status, CONF_READER_ERR_STALE, nullptr);
+    }
+    if (!source_unchanged(cr)) {
+        row_drop(cr);  // the next sequential fetch reads the new contents from the top
         return answer(status, CONF_READER_ERR_STALE, nullptr);
     }
     // Column -1 is entry 0, the path; one beyond the row is the caller's mistake, not a change.

@@ -1,6 +1,7 @@
 // Setting a reader's source, measuring, copying and rewinding it.
 #include "conf_reader.h"
 #include "export.hpp"
+#include "reader_state.hpp"
 #include "reader_table.hpp"
 
 #include <cstdint>

@@ -27,7 +27,8 @@ enum class word : uint32_t {
     line_count = 32,
 };
 
-// Table entry of column 0; entry 0 is the path.
+// Table entry of column 0; entry 0 is the path. The column_base word is written with it and never
+// read back: the layout keeps the word, and the constant lets no damaged word move column access.
 constexpr int32_t kColumnBase = 1;
 
 inline unsigned char *bytes_of(conf_reader_t *cr) { return reinterpret_cast<unsigned char *>(cr); }
@@ -56,13 +57,6 @@ inline bool is_reader(const conf_reader_t *cr) {
 inline bool has_source(const conf_reader_t *cr) { return word_get(cr, word::src_set) == 1; }
 
 inline bool holds_row(const conf_reader_t *cr) { return word_get(cr, word::row_valid) == 1; }
-
-// Drops the held row so that the next sequential fetch starts at the top. Called directly rather
-// than through the exported conf_reader_rewind, which another loaded library could replace.
-inline void reader_rewind(conf_reader_t *cr) {
-    word_set(cr, word::line_count, 0);
-    word_set(cr, word::row_valid, 0);
-}
 
 // Whether `p` points into the `size` bytes at `region`.
 inline bool lies_within(const void *region, uint32_t size, const void *p) {

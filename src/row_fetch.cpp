@@ -1,8 +1,11 @@
 // conf_reader_fetch: the next row, or the first row with a key, read from a freshly opened file.
 #include "conf_reader.h"
-#include "conf_reader_internal.hpp"
 #include "export.hpp"
+#include "reader_state.hpp"
 #include "reader_words.hpp"
+#include "rows_scan.hpp"
+#include "separator_set.hpp"
+#include "source_file.hpp"
 
 #include <unistd.h>
 
@@ -30,25 +33,34 @@ CONF_READER_EXPORT uint32_t conf_reader_fetch(conf_reader_t *cr, const char *sep
     if (!is_reader(cr) || !has_source(cr) || separators == nullptr) {
         return CONF_READER_ERR_INVALID;
     }
-    const opened source = conf_reader_src_open(cr, retries);
+    const opened source = source_open(cr, retries);
     if (source.status != CONF_READER_OK) {
         return source.status;  // nothing changed: a held row stays readable
     }
     const fd_guard closer(source.fd);
     // The file just opened is the one at the path: its own stamp tells whether the held row is
     // still current, without looking the path up again.
-    const stamp taken = conf_reader_src_stamp(source.fd);
+    const stamp taken = source_stamp(source.fd);
+    uint32_t skip = 0;  // a sequential fetch resumes after the held row; a keyed one reads it all
     if (!holds_row(cr)) {
-        word_set(cr, word::line_count, 0);
-    } else if (key == nullptr && !conf_reader_stamp_matches(cr, taken)) {
         reader_rewind(cr);
-        return CONF_READER_ERR_STALE;
+    } else if (key == nullptr) {
+        if (!stamp_matches(cr, taken)) {
+            reader_rewind(cr);
+            return CONF_READER_ERR_STALE;
+        }
+        skip = word_get(cr, word::line_count);
     }
-    word_set(cr, word::row_valid, 0);
-    const uint32_t status =
-        conf_reader_rows_scan(cr, source.fd, separator_set(separators), key, key_column, taken);
-    if (status == CONF_READER_OK) {
-        word_set(cr, word::row_valid, 1);
+    row_drop(cr);  // the table's columns are about to be overwritten
+    const scan_result found =
+        rows_scan(cr, source.fd, separator_set(separators), key, key_column, skip);
+    if (found.status == CONF_READER_OK) {
+        if (taken.error != 0) {
+            return system_status(taken.error);
+        }
+        row_hold(cr, found.line, taken);
+    } else if (found.status == CONF_READER_ERR_FORMAT || found.status == CONF_READER_ERR_NO_SPACE) {
+        row_fail_at(cr, found.line);
     }
-    return status;
+    return found.status;
 }

@@ -1,9 +1,9 @@
 // The common line, found and split in one pass: a line of at most 62 bytes before its line feed,
 // with no NUL, under a set of at most four separators. Sixteen bytes at a time give a bit per byte
 // for line feeds, NULs and separators; the columns are then the runs of clear separator bits, so
-// the line is neither copied nor walked byte by byte. The columns are those conf_reader_line_tokens
-// finds in a NUL-terminated copy of the same line; any other line is left to it.
-#include "conf_reader_internal.hpp"
+// the line is neither copied nor walked byte by byte. The columns are those tokens_find finds in a
+// NUL-terminated copy of the same line; any other line is left to it.
+#include "short_lines.hpp"
 #include "line_source.hpp"
 
 #ifdef CONF_READER_HAVE_VECTOR
@@ -104,7 +104,7 @@ private:
         return _mm_cmpeq_epi8(nearer, _mm_setzero_si128());
     }
 
-    CONF_READER_VECTOR_CODE __m128i separator_bytes(__m128i bytes) const {
+    [[nodiscard]] CONF_READER_VECTOR_CODE __m128i separator_bytes(__m128i bytes) const {
         __m128i any = _mm_cmpeq_epi8(bytes, patterns_[0]);
         for (size_t i = 1; i < Patterns; ++i) {
             any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, patterns_[i]));
@@ -113,11 +113,11 @@ private:
     }
 
     // A plain array: std::array would drop the vector type's alignment attribute.
-    __m128i patterns_[Patterns];  // NOLINT(*-avoid-c-arrays)
-    size_t feed_in_text_;         // 1 where the line feed is a separator, so the text runs up to it
+    __m128i patterns_[Patterns]{};  // NOLINT(*-avoid-c-arrays)
+    size_t feed_in_text_;  // 1 where the line feed is a separator, so the text runs up to it
 };
 
-// The columns of a short line by the rules of conf_reader_line_tokens. Its first bytes are the
+// The columns of a short line by the rules of tokens_find. Its first bytes are the
 // ordinary bytes right after a separator (or at the start); the bytes that end them, the
 // separators right after an ordinary byte: the n-th end belongs to the n-th first byte.
 [[gnu::always_inline]] inline line_columns columns_of(const char *text, const short_line &line,
@@ -127,7 +127,7 @@ private:
     uint64_t firsts = ordinary & ~(ordinary << 1U);
     uint64_t ends = line.separators & (ordinary << 1U);
     if (firsts == 0 || text[lowest_bit(firsts)] == '#') {
-        return {CONF_READER_SKIP, 0, 0, false};
+        return {line_outcome::no_row, 0, 0};
     }
     uint32_t columns = 0;
     uint32_t bytes = 0;
@@ -145,22 +145,22 @@ private:
         if (firsts == 0) {
             // A line feed that is no separator, right after one, makes a column of nothing.
             if (feed_ends_text && end < line.text_end) {
-                return {CONF_READER_ERR_FORMAT, columns, bytes, false};
+                return {line_outcome::empty_column, columns, bytes};
             }
             break;
         }
     }
     if (columns < column_count) {
-        return {CONF_READER_ERR_FORMAT, columns, bytes, true};
+        return {line_outcome::too_few_columns, columns, bytes};
     }
-    return {CONF_READER_OK, columns, bytes, false};
+    return {line_outcome::row, columns, bytes};
 }
 
 // Whether a column holds the sought key: sixteen bytes at once for a key that short.
 class key_match {
 public:
-    CONF_READER_VECTOR_CODE explicit key_match(const row_pass &rule)
-        : key_(rule.key), length_(rule.key_length) {
+    CONF_READER_VECTOR_CODE explicit key_match(const row_filter &filter)
+        : key_(filter.key), length_(filter.key_length) {
         if (key_ != nullptr && length_ <= kBlock) {
             std::array<char, kBlock> padded{};
             std::memcpy(padded.data(), key_, length_);
@@ -190,84 +190,108 @@ private:
     unsigned prefix_ = 0;
 };
 
+// The split of one short line under a set of `Patterns` separators.
 template <size_t Patterns>
-CONF_READER_VECTOR_CODE size_t short_line_split(const char *text, size_t available,
-                                                const separator_set &separators,
-                                                uint32_t column_count, column_spans &spans,
-                                                line_columns &found) {
-    const line_finder<Patterns> finder(separators);
-    const short_line line = finder.find(text, available);
-    if (line.length != 0) {
-        found = columns_of(text, line, finder.feed_ends_text(), column_count, spans);
+struct split_with {
+    CONF_READER_VECTOR_CODE static size_t run(const char *text, size_t available,
+                                              const separator_set &separators,
+                                              uint32_t column_count, column_spans &spans,
+                                              line_columns &found) {
+        const line_finder<Patterns> finder(separators);
+        const short_line line = finder.find(text, available);
+        if (line.length != 0) {
+            found = columns_of(text, line, finder.feed_ends_text(), column_count, spans);
+        }
+        return line.length;
     }
-    return line.length;
-}
+};
 
+// The pass over short lines under a set of `Patterns` separators.
 template <size_t Patterns>
-CONF_READER_VECTOR_CODE uint32_t lines_pass(line_source &lines, const separator_set &separators,
-                                            const row_pass &rule) {
-    const line_finder<Patterns> finder(separators);
-    const key_match key(rule);
-    const uint32_t column_count = rule.column_count;
-    const uint32_t proven = rule.proven;
-    const uint32_t key_column = rule.key_column;
-    const bool every_row = rule.every_row;
-    column_spans spans;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled as found
-    uint32_t passed = 0;
-    for (;;) {
-        const char *text = lines.unread();
-        const short_line line = finder.find(text, lines.unread_size());
-        if (line.length == 0) {
-            return passed;
-        }
-        const line_columns found =
-            columns_of(text, line, finder.feed_ends_text(), column_count, spans);
-        if (found.status != CONF_READER_SKIP) {
-            if (found.status != CONF_READER_OK || found.bytes > proven || every_row) {
+struct pass_with {
+    CONF_READER_VECTOR_CODE static uint32_t run(line_source &lines, const separator_set &separators,
+                                                const row_filter &filter) {
+        const line_finder<Patterns> finder(separators);
+        const key_match key(filter);
+        const uint32_t column_count = filter.column_count;
+        const uint32_t stored_most = filter.stored_most;
+        const uint32_t key_column = filter.key_column;
+        const bool any_row = filter.any_row;
+        column_spans spans;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled as found
+        uint32_t passed = 0;
+        for (;;) {
+            const char *text = lines.unread();
+            const short_line line = finder.find(text, lines.unread_size());
+            if (line.length == 0) {
                 return passed;
             }
-            if (key_column < column_count && key.holds(text, spans[key_column])) {
-                return passed;
+            const line_columns found =
+                columns_of(text, line, finder.feed_ends_text(), column_count, spans);
+            if (found.outcome != line_outcome::no_row) {
+                if (found.outcome != line_outcome::row || found.text_bytes > stored_most ||
+                    any_row) {
+                    return passed;
+                }
+                if (key_column < column_count && key.holds(text, spans[key_column])) {
+                    return passed;
+                }
             }
+            lines.consume(line.length);
+            ++passed;
         }
-        lines.consume(line.length);
-        ++passed;
+    }
+};
+
+// Runs Op<P>::run for the pattern count P of `separators`: each count has code of its own.
+template <template <size_t> class Op, class... Args>
+CONF_READER_VECTOR_CODE auto with_patterns(const separator_set &separators, Args &&...args) {
+    switch (separators.pattern_count()) {
+        case 0:  // the one pattern matches NUL, which no short line holds
+        case 1:
+            return Op<1>::run(args...);
+        case 2:
+            return Op<2>::run(args...);
+        case 3:
+            return Op<3>::run(args...);
+        default:
+            return Op<4>::run(args...);
     }
 }
 
 }  // namespace
 
-CONF_READER_VECTOR_CODE size_t conf_reader_short_line(const char *text, size_t available,
-                                                      const separator_set &separators,
-                                                      uint32_t column_count, column_spans &spans,
-                                                      line_columns &found) {
-    switch (separators.pattern_count()) {
-        case 0:  // the one pattern matches NUL, which no short line holds
-        case 1:
-            return short_line_split<1>(text, available, separators, column_count, spans, found);
-        case 2:
-            return short_line_split<2>(text, available, separators, column_count, spans, found);
-        case 3:
-            return short_line_split<3>(text, available, separators, column_count, spans, found);
-        default:
-            return short_line_split<4>(text, available, separators, column_count, spans, found);
+size_t short_line_split(const char *text, size_t available, const separator_set &separators,
+                        uint32_t column_count, column_spans &spans, line_columns &found) {
+    if (!separators.vector_ready()) {
+        return 0;
     }
+    return with_patterns<split_with>(separators, text, available, separators, column_count, spans,
+                                     found);
 }
 
-CONF_READER_VECTOR_CODE uint32_t conf_reader_lines_pass(line_source &lines,
-                                                        const separator_set &separators,
-                                                        const row_pass &rule) {
-    switch (separators.pattern_count()) {
-        case 0:
-        case 1:
-            return lines_pass<1>(lines, separators, rule);
-        case 2:
-            return lines_pass<2>(lines, separators, rule);
-        case 3:
-            return lines_pass<3>(lines, separators, rule);
-        default:
-            return lines_pass<4>(lines, separators, rule);
+uint32_t short_lines_pass(line_source &lines, const separator_set &separators,
+                          const row_filter &filter) {
+    if (!separators.vector_ready()) {
+        return 0;
     }
+    return with_patterns<pass_with>(separators, lines, separators, filter);
+}
+
+}  // namespace conf_reader_impl
+
+#else
+
+namespace conf_reader_impl {
+
+size_t short_line_split(const char * /*text*/, size_t /*available*/,
+                        const separator_set & /*separators*/, uint32_t /*column_count*/,
+                        column_spans & /*spans*/, line_columns & /*found*/) {
+    return 0;
+}
+
+uint32_t short_lines_pass(line_source & /*lines*/, const separator_set & /*separators*/,
+                          const row_filter & /*filter*/) {
+    return 0;
 }
 
 }  // namespace conf_reader_impl

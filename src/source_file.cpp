@@ -1,6 +1,5 @@
-// The source file itself: opening it, with the wait for one that does not exist yet, and telling
-// whether it changed since the held row was read.
-#include "conf_reader_internal.hpp"
+// Opening the source file and reading its stamp; nothing here writes the reader.
+#include "source_file.hpp"
 #include "reader_table.hpp"
 
 #include <fcntl.h>
@@ -10,8 +9,15 @@
 #include <cerrno>
 
 namespace conf_reader_impl {
+namespace {
 
-opened conf_reader_src_open(const conf_reader_t *cr, int32_t retries) {
+stamp stamp_of(const struct stat &now) {
+    return {static_cast<uint32_t>(now.st_mtime), static_cast<uint32_t>(now.st_ctime), 0};
+}
+
+}  // namespace
+
+opened source_open(const conf_reader_t *cr, int32_t retries) {
     const char *path = table_text(cr, 0);
     if (path == nullptr) {
         return {-1, CONF_READER_ERR_INVALID};  // a damaged table: no path to open
@@ -33,15 +39,7 @@ opened conf_reader_src_open(const conf_reader_t *cr, int32_t retries) {
     }
 }
 
-namespace {
-
-stamp stamp_of(const struct stat &now) {
-    return {static_cast<uint32_t>(now.st_mtime), static_cast<uint32_t>(now.st_ctime), 0};
-}
-
-}  // namespace
-
-stamp conf_reader_src_stamp(int fd) {
+stamp source_stamp(int fd) {
     struct stat now {};
     if (::fstat(fd, &now) != 0) {
         return {0, 0, errno};
@@ -49,23 +47,15 @@ stamp conf_reader_src_stamp(int fd) {
     return stamp_of(now);
 }
 
-bool conf_reader_stamp_matches(const conf_reader_t *cr, const stamp &now) {
+bool stamp_matches(const conf_reader_t *cr, const stamp &now) {
     return now.error == 0 && now.mtime == word_get(cr, word::src_mtime) &&
            now.ctime == word_get(cr, word::src_ctime);
 }
 
-uint32_t conf_reader_src_check(conf_reader_t *cr) {
-    if (!holds_row(cr)) {
-        return CONF_READER_OK;
-    }
+bool source_unchanged(const conf_reader_t *cr) {
     const char *path = table_text(cr, 0);
     struct stat now {};
-    if (path == nullptr || ::stat(path, &now) != 0 ||
-        !conf_reader_stamp_matches(cr, stamp_of(now))) {
-        word_set(cr, word::row_valid, 0);
-        return CONF_READER_ERR_STALE;
-    }
-    return CONF_READER_OK;
+    return path != nullptr && ::stat(path, &now) == 0 && stamp_matches(cr, stamp_of(now));
 }
 
 }  // namespace conf_reader_impl

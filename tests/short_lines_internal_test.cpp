@@ -1,10 +1,12 @@
 // The vector path against the byte-by-byte one: for every line it takes, the piece it cuts and the
-// columns it finds must be exactly those conf_reader_line_tokens finds in a NUL-terminated copy of
+// columns it finds must be exactly those tokens_find finds in a NUL-terminated copy of
 // the same piece, whatever the separators (line feed, "#" and bytes at or above 0x80 among them),
 // the column count, and the bytes after the line; every line it declines must be one it may not
 // take.
-#include "conf_reader_internal.hpp"
 #include "line_source.hpp"
+#include "line_tokens.hpp"
+#include "short_lines.hpp"
+#include "vector_unit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +18,6 @@
 namespace {
 
 using namespace conf_reader_impl;
-
-#ifdef CONF_READER_HAVE_VECTOR
 
 // What a line of the read buffer holds, as the general path finds it.
 struct expected {
@@ -35,7 +35,7 @@ expected general_split(const std::string &bytes, const separator_set &set, uint3
     want.piece = feed + 1;
     std::array<char, CONF_READER_LINE_MAX> copy{};
     std::memcpy(copy.data(), bytes.data(), want.piece);
-    want.found = conf_reader_line_tokens(copy.data(), set, column_count, want.spans);
+    want.found = tokens_find(copy.data(), set, column_count, want.spans);
     return want;
 }
 
@@ -85,7 +85,7 @@ TEST(ShortLines, MatchTheGeneralPathOnRandomLines) {
             column_spans spans{};
             line_columns found{};
             const size_t piece =
-                conf_reader_short_line(bytes.data(), available, set, column_count, spans, found);
+                short_line_split(bytes.data(), available, set, column_count, spans, found);
             if (piece == 0) {
                 ++declined;
                 // Declined only for lines over 62 bytes, without a line feed, or with a NUL.
@@ -99,14 +99,13 @@ TEST(ShortLines, MatchTheGeneralPathOnRandomLines) {
             SCOPED_TRACE("set \"" + std::string(separators) + "\", line \"" +
                          bytes.substr(0, piece) + "\", columns " + std::to_string(column_count));
             ASSERT_EQ(piece, want.piece);
-            ASSERT_EQ(found.status, want.found.status);
-            if (found.status == CONF_READER_SKIP) {
+            ASSERT_EQ(found.outcome, want.found.outcome);
+            if (found.outcome == line_outcome::no_row) {
                 continue;
             }
-            ASSERT_EQ(found.columns, want.found.columns);
-            EXPECT_EQ(found.bytes, want.found.bytes);
-            EXPECT_EQ(found.too_few, want.found.too_few);
-            for (uint32_t c = 0; c < found.columns; ++c) {
+            ASSERT_EQ(found.count, want.found.count);
+            EXPECT_EQ(found.text_bytes, want.found.text_bytes);
+            for (uint32_t c = 0; c < found.count; ++c) {
                 EXPECT_EQ(spans[c].begin, want.spans[c].begin) << "column " << c;
                 EXPECT_EQ(spans[c].length, want.spans[c].length) << "column " << c;
             }
@@ -125,11 +124,9 @@ TEST(ShortLines, DeclineWhatTheBufferHasNotGivenYet) {
     line_columns found{};
     std::string bytes = "a b\n";
     bytes.append(line_source::kOverread, '\0');
-    EXPECT_EQ(conf_reader_short_line(bytes.data(), 0, set, 2, spans, found), 0U);
-    EXPECT_EQ(conf_reader_short_line(bytes.data(), 3, set, 2, spans, found), 0U);
-    EXPECT_EQ(conf_reader_short_line(bytes.data(), 4, set, 2, spans, found), 4U);
+    EXPECT_EQ(short_line_split(bytes.data(), 0, set, 2, spans, found), 0U);
+    EXPECT_EQ(short_line_split(bytes.data(), 3, set, 2, spans, found), 0U);
+    EXPECT_EQ(short_line_split(bytes.data(), 4, set, 2, spans, found), 4U);
 }
-
-#endif
 
 }  // namespace

@@ -1,0 +1,78 @@
+// The row a scan looks for: the next one, or the first whose key column holds the key.
+#ifndef CONF_READER_ROW_WANTED_HPP
+#define CONF_READER_ROW_WANTED_HPP
+
+#include "line_tokens.hpp"
+#include "reader_table.hpp"
+#include "short_lines.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace conf_reader_impl {
+
+class row_wanted {
+public:
+    // A null key wants the next row. Column -1 is entry 0, the path, as for column access, so its
+    // match is the same for every row; a column beyond the row holds no key. key_copy_ is filled
+    // before it is read.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+    row_wanted(const conf_reader_t *cr, const char *key, int32_t key_column)
+        : key_(key),
+          key_length_(key != nullptr ? std::strlen(key) : 0),
+          column_count_(word_get(cr, word::column_count)),
+          key_column_(column_count_) {
+        // The key may be a column of the held row, which storing the rows before the match
+        // overwrites: the scan compares against a copy. A longer key fits no column.
+        if (key != nullptr && key_length_ < key_copy_.size()) {
+            std::memcpy(key_copy_.data(), key, key_length_);
+            key_ = key_copy_.data();
+        }
+        if (key == nullptr) {
+            any_row_ = true;
+        } else if (key_column == -1) {
+            const char *path = table_text(cr, 0);
+            any_row_ = path != nullptr && std::strcmp(path, key) == 0;
+        } else if (key_column >= 0 && static_cast<uint32_t>(key_column) < column_count_) {
+            key_column_ = static_cast<uint32_t>(key_column);
+        }
+    }
+
+    [[nodiscard]] uint32_t column_count() const { return column_count_; }
+
+    // Whether the row whose columns were just found in `line` is the one wanted.
+    [[nodiscard]] bool matches(const char *line, const column_spans &spans) const {
+        if (any_row_) {
+            return true;
+        }
+        if (key_column_ >= column_count_) {
+            return false;
+        }
+        const column_span column = spans[key_column_];
+        return column.length == key_length_ &&
+               std::memcmp(line + column.begin, key_, key_length_) == 0;
+    }
+
+    // The rows a scan may pass over once the table has taken rows of up to `stored_most` bytes.
+    [[nodiscard]] row_filter filter(uint32_t stored_most) const {
+        return {column_count_, stored_most, any_row_, key_column_, key_, key_length_};
+    }
+
+    row_wanted(const row_wanted &) = delete;
+    row_wanted &operator=(const row_wanted &) = delete;
+    ~row_wanted() = default;
+
+private:
+    std::array<char, CONF_READER_LINE_MAX> key_copy_;  // filled up to the key's length
+    const char *key_;
+    size_t key_length_;
+    uint32_t column_count_;
+    uint32_t key_column_;  // column_count_ when no column holds the key
+    bool any_row_ = false;
+};
+
+}  // namespace conf_reader_impl
+
+#endif

@@ -1,0 +1,53 @@
+// Reading an open row file from its first line up to the wanted row. The scan answers what it
+// found; the reader's header words are the fetch's to write.
+#ifndef CONF_READER_ROWS_SCAN_HPP
+#define CONF_READER_ROWS_SCAN_HPP
+
+#include "conf_reader.h"
+#include "line_tokens.hpp"
+#include "row_wanted.hpp"
+#include "separator_set.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace conf_reader_impl {
+
+// A line read by a scan and what it holds; its text stays valid until the next line is read.
+struct scan_line {
+    const char *text;  // where the line lies in the read buffer, or `copy`
+    size_t length;
+    line_columns found;
+    column_spans spans;
+    std::array<char, CONF_READER_LINE_MAX> copy;  // the NUL-terminated text a row is stored from
+};
+
+// What one line does to a scan.
+enum class line_verdict : uint8_t { next, found, failed };
+
+struct line_taken {
+    line_verdict verdict;
+    uint32_t status;  // why a failed line failed
+};
+
+// The step every line of a scan takes: stores its columns when it is the row wanted, or larger
+// than any row the table took before in this scan (`stored_most`, raised to it), so that a row the
+// table cannot hold fails where it stands; a line that fails says so with its `number`.
+line_taken line_take(conf_reader_t *cr, scan_line &line, const row_wanted &wanted, uint32_t number,
+                     uint32_t &stored_most);
+
+// What a scan found: the status, and the number of the row's line or of the line that failed.
+struct scan_result {
+    uint32_t status;
+    uint32_t line;
+};
+
+// Reads the open file `fd` from its first line, passing over its first `start_line` lines by count,
+// up to the row wanted by `key` (null: the next row) in `key_column`, and stores it in the table.
+scan_result rows_scan(conf_reader_t *cr, int fd, const separator_set &separators, const char *key,
+                      int32_t key_column, uint32_t start_line);
+
+}  // namespace conf_reader_impl
+
+#endif

@@ -1,0 +1,46 @@
+// The source file itself: opening it, with the wait for one that does not exist yet, and its
+// change stamp.
+#ifndef CONF_READER_SOURCE_FILE_HPP
+#define CONF_READER_SOURCE_FILE_HPP
+
+#include "conf_reader.h"
+
+#include <cstdint>
+
+namespace conf_reader_impl {
+
+// A status word for an operating-system failure with this errno.
+constexpr uint32_t system_status(int error) {
+    return CONF_READER_ERR_SYSTEM + (static_cast<uint32_t>(error) & 0xFFFU);
+}
+
+// The whole-second modification and status-change times of the source file, low 32 bits each,
+// or the errno of a failed look.
+struct stamp {
+    uint32_t mtime;
+    uint32_t ctime;
+    int error;
+};
+
+// An opened source file, or why none could be opened.
+struct opened {
+    int fd;
+    uint32_t status;
+};
+
+// Opens the source file close-on-exec, waiting up to `retries` seconds while it does not exist.
+opened source_open(const conf_reader_t *cr, int32_t retries);
+
+// The stamp of the open file `fd`, taken before its lines are read, so that a write landing during
+// a scan shows as a change at the next check rather than being stamped as current.
+stamp source_stamp(int fd);
+
+// Whether `now` is the stamp of the held row: a file that cannot be examined has changed.
+bool stamp_matches(const conf_reader_t *cr, const stamp &now);
+
+// Whether the file at the path still bears the held row's stamp.
+bool source_unchanged(const conf_reader_t *cr);
+
+}  // namespace conf_reader_impl
+
+#endif
