@@ -45,8 +45,8 @@ int main(int argc, char **argv) {
     if (status == CONF_READER_OK || (status == CONF_READER_ERR_NOT_FOUND && !key)) {
         return 0; /* without a key, "not found" is the end of the file */
     }
-    if ((status & UINT32_C(0xFFFF0000)) == CONF_READER_ERR_SYSTEM) {
-        fprintf(stderr, "list_rows: %s: %s\n", argv[1], strerror((int)(status & 0xFFF)));
+    if (conf_reader_status_is_system(status)) {
+        fprintf(stderr, "list_rows: %s: %s\n", argv[1], strerror(conf_reader_status_errno(status)));
     } else {
         fprintf(stderr, "list_rows: %s: %s\n", argv[1], conf_reader_status_text(status));
     }

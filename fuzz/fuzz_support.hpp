@@ -86,7 +86,7 @@ inline bool is_status_word(uint32_t status) {
         case CONF_READER_ERR_STALE:
             return true;
         default:
-            return (status & 0xFFFFF000U) == CONF_READER_ERR_SYSTEM;
+            return conf_reader_status_is_system(status) != 0;
     }
 }
 

@@ -40,11 +40,23 @@ typedef struct conf_reader conf_reader_t;
 #define CONF_READER_ERR_STALE UINT32_C(0x40750005)     /* no current row, or the file changed since it was read */
 #define CONF_READER_ERR_SYSTEM UINT32_C(0x80750000)    /* plus errno & 0xFFF: an operating-system call failed */
 
+/* Whether a status word is an operating-system failure: CONF_READER_ERR_SYSTEM plus an errno of
+ * at most 0xFFF. */
+static inline int conf_reader_status_is_system(uint32_t status) {
+    return (status & UINT32_C(0xFFFFF000)) == CONF_READER_ERR_SYSTEM;
+}
+
+/* The errno of an operating-system failure's status word, for strerror; 0 for any other word. */
+static inline int conf_reader_status_errno(uint32_t status) {
+    return conf_reader_status_is_system(status) ? (int)(status & UINT32_C(0xFFF)) : 0;
+}
+
 /* A short lower-case text for a status word, for messages such as "FILE: no such row". Answers
  * "operating-system error" for every CONF_READER_ERR_SYSTEM word (callers wanting the reason take
- * strerror of status & 0xFFF) and "unknown status" for a word the library never answers. */
+ * strerror of conf_reader_status_errno) and "unknown status" for a word the library never
+ * answers. */
 static inline const char *conf_reader_status_text(uint32_t status) {
-    if ((status & UINT32_C(0xFFFF0000)) == CONF_READER_ERR_SYSTEM) {
+    if (conf_reader_status_is_system(status)) {
         return "operating-system error";
     }
     switch (status) {
@@ -83,6 +95,33 @@ static inline conf_reader_t *conf_reader_prepare(void *buffer, uint32_t size) {
     return (conf_reader_t *)buffer;
 }
 
+/* Header word `index` (0 to 8) of a reader, read a byte at a time in network byte order, so at any
+ * alignment. The two helpers below read their words through it; the others are the library's. */
+static inline uint32_t conf_reader_header_word(const conf_reader_t *cr, unsigned index) {
+    const unsigned char *bytes = (const unsigned char *)cr + 4 * index;
+    return (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 |
+           (uint32_t)bytes[3];
+}
+
+/* Whether the reader holds a row: its last fetch answered CONF_READER_OK, and no column access
+ * that found the file changed, failed fetch, rewind or new source has dropped the row since.
+ * Answers 0 for a null pointer or a buffer without the magic. */
+static inline int conf_reader_row_held(const conf_reader_t *cr) {
+    return cr != 0 && conf_reader_header_word(cr, 0) == CONF_READER_MAGIC &&
+           conf_reader_header_word(cr, 3) == 1;
+}
+
+/* The line word: while a row is held, the number of its line; right after a fetch that answered
+ * CONF_READER_ERR_FORMAT or CONF_READER_ERR_NO_SPACE, the number of the line it failed at (the
+ * N of "Error on line N."). Lines count from 1 at the top of the file, comments, empty lines and
+ * the pieces of over-long lines included. At any other time the word means nothing; 0 for a null
+ * pointer or a buffer without the magic. */
+static inline uint32_t conf_reader_line_get(const conf_reader_t *cr) {
+    return cr != 0 && conf_reader_header_word(cr, 0) == CONF_READER_MAGIC
+               ? conf_reader_header_word(cr, 8)
+               : 0;
+}
+
 /* Points the reader at the row file `src_file` with `column_count` columns a row, dropping any row
  * it held. The path is copied into the buffer; no byte of it may lie inside the buffer itself.
  * Answers CONF_READER_OK; CONF_READER_ERR_INVALID (nothing written) for a null argument, a missing
@@ -118,11 +157,12 @@ uint32_t conf_reader_rewind(conf_reader_t *cr);
  * for a key no row holds; CONF_READER_ERR_FORMAT for a malformed data line before the wanted row
  * and CONF_READER_ERR_NO_SPACE for a row the buffer cannot hold, both after printing
  * "Error on line N." (and, for too few columns, "Found N columns instead of M.") on standard
- * output; CONF_READER_ERR_STALE (the reader rewound) when a sequential fetch finds that the file
- * changed since the held row was read; CONF_READER_ERR_SYSTEM + errno when the file cannot be
- * opened (the reader unchanged) or read (no row held); CONF_READER_ERR_INVALID (nothing written)
- * for a null reader or separator set, a missing magic, or no source set. On every failure after
- * the file was opened the reader holds no row. */
+ * output and leaving N for conf_reader_line_get; CONF_READER_ERR_STALE (the reader rewound) when
+ * a sequential fetch finds that the file changed since the held row was read;
+ * CONF_READER_ERR_SYSTEM + errno when the file cannot be opened (the reader unchanged) or read
+ * (no row held); CONF_READER_ERR_INVALID (nothing written) for a null reader or separator set, a
+ * missing magic, or no source set. On every failure after the file was opened the reader holds no
+ * row. */
 uint32_t conf_reader_fetch(conf_reader_t *cr, const char *separators, const char *key,
                            int32_t key_column, int32_t retries);
 

@@ -93,6 +93,40 @@ TEST(RowFetch, ShortFourthLineIsReportedWhetherRowsOrCommentsStandBeforeIt) {
     EXPECT_EQ(sequential_fetches(after_comments, 2), (outcomes{short_line, short_line}));
 }
 
+// The line word is what a caller reads the failing line from; it counts only while a row is held,
+// so the next sequential fetch starts at the top all the same, as on a fresh reader.
+TEST(RowFetch, FailedFetchLeavesTheFailingLineInTheLineWord) {
+    const temp_dir dir;
+    const std::string large = dir.write("rows", "a b c\n" + std::string(300, 'x') + " y z\n");
+    struct failure_case {
+        std::string path;
+        uint32_t size;
+        const char *key;  // null: sequential fetches until the failure
+        const char *status;
+        uint32_t line;
+    };
+    const failure_case cases[] = {
+        {fixture("short_third_of_four.rows"), 4096, nullptr, "ERR_FORMAT", 3},
+        {fixture("short_fourth_after_comments.rows"), 4096, nullptr, "ERR_FORMAT", 4},
+        {fixture("short_row_before_key.rows"), 4096, "k3", "ERR_FORMAT", 2},
+        {large, 200, nullptr, "ERR_NO_SPACE", 2},
+    };
+    for (const failure_case &c : cases) {
+        SCOPED_TRACE(c.path);
+        row_reader reader(c.path, 3, c.size);
+        std::string status;
+        do {
+            status = reader.fetch(" ", c.key);
+        } while (status == "OK" && c.key == nullptr);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(conf_reader_line_get(reader.get()), c.line);
+        EXPECT_EQ(conf_reader_row_held(reader.get()), 0);
+        row_reader fresh(c.path, 3, c.size);
+        EXPECT_EQ(reader.fetch(), fresh.fetch());
+        EXPECT_EQ(conf_reader_line_get(reader.get()), conf_reader_line_get(fresh.get()));
+    }
+}
+
 TEST(RowFetch, LastLineWithoutLineFeedKeepsItsLastCharacter) {
     row_reader reader(fixture("no_final_line_feed.rows"), 3);
     EXPECT_EQ(sequential_fetches(reader, 3), (outcomes{kRow1, kRow2, kEnd}));

@@ -33,8 +33,8 @@ static void not_found_print(const struct tool_options *options) {
 
 enum tool_exit tool_report_status(const struct tool_options *options, uint32_t status,
                                   const struct tool_capture *capture) {
-    if ((status & UINT32_C(0xFFFF0000)) == CONF_READER_ERR_SYSTEM) {
-        tool_report_error(options->file, strerror((int)(status & 0xFFF)));
+    if (conf_reader_status_is_system(status)) {
+        tool_report_error(options->file, strerror(conf_reader_status_errno(status)));
         return TOOL_EXIT_UNREADABLE;
     }
     switch (status) {

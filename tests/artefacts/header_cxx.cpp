@@ -5,7 +5,10 @@ int main() {
     unsigned char buffer[64];
     conf_reader_t *cr = conf_reader_prepare(buffer, sizeof buffer);
     return cr != nullptr && conf_reader_sizeof(cr) == CONF_READER_HDR_SIZE &&
-                   conf_reader_status_text(CONF_READER_OK)[0] != '\0'
+                   conf_reader_status_text(CONF_READER_OK)[0] != '\0' &&
+                   conf_reader_row_held(cr) == 0 && conf_reader_line_get(nullptr) == 0 &&
+                   conf_reader_status_is_system(CONF_READER_ERR_SYSTEM + 2) != 0 &&
+                   conf_reader_status_errno(CONF_READER_ERR_SYSTEM + 2) == 2
                ? 0
                : 1;
 }
