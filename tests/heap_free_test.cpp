@@ -3,6 +3,8 @@
 // libc's stdio included); under a sanitizer, which owns malloc, by its allocator hooks.
 #include "test_support.hpp"
 
+#include <conf_reader.hpp>
+
 #include <malloc.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -318,6 +321,51 @@ TEST(HeapFree, NoPublicCallAllocatesOnAnyPath) {
         EXPECT_EQ(after.allocations - before.allocations, 0U);
         EXPECT_EQ(after.releases - before.releases, 0U);
     }
+}
+
+// conf_reader.hpp over the same calls: a pass, a lookup, and every accessor of an error but
+// code().message(), which builds a std::string.
+TEST(HeapFree, CxxPassLookupAndErrorsAllocateNothing) {
+    if (under_valgrind()) {
+        GTEST_SKIP() << kValgrind;
+    }
+    ASSERT_TRUE(counter_installed()) << "the sanitizer's allocator hooks would not install";
+    const scene s;
+    confr::reader<4096> rd{{" "}};
+    confr::reader<4096> bad{{" "}};
+    confr::reader<4096> missing{{" "}};
+    ASSERT_FALSE(rd.open(s.rows, 3));
+    ASSERT_FALSE(bad.open(s.malformed, 3));
+    ASSERT_FALSE(missing.open(s.missing, 3));
+    test_support::stdout_capture out;  // the malformed line's diagnostics
+    const heap_use before = heap_now();
+
+    confr::error err;
+    std::size_t bytes = 0;
+    for (const confr::row r : rd.rows(err)) {
+        bytes += r[2].value_or({}).size();
+    }
+    const confr::result<confr::row> found = rd.find(std::string_view("gamma and more", 5));
+    const std::string_view column = found ? (*found)[1].value_or({}) : std::string_view();
+    confr::error format;
+    for (const confr::row r : bad.rows(format)) {
+        (void)r;
+    }
+    const confr::error system = missing.next().error();
+    const bool accessors = format == confr::errc::format && format.line() == 2 &&
+                           format.code() == confr::errc::format && format.text()[0] != '\0' &&
+                           system.is_system() && system.system_errno() == ENOENT &&
+                           system.code() == std::errc::no_such_file_or_directory &&
+                           system.kind() == confr::errc::system;
+
+    const heap_use after = heap_now();
+    out.finish();
+    EXPECT_FALSE(err);
+    EXPECT_EQ(bytes, 3U);
+    EXPECT_EQ(column, "3");
+    EXPECT_TRUE(accessors);
+    EXPECT_EQ(after.allocations - before.allocations, 0U);
+    EXPECT_EQ(after.releases - before.releases, 0U);
 }
 
 }  // namespace

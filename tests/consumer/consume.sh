@@ -1,15 +1,15 @@
 #!/bin/sh
-# Installs the build into a fresh prefix, checks the installed files, then builds and runs a
-# consumer program against it twice: through the CMake package and through pkg-config.
-# Usage: consume.sh BUILD_DIR WORK_DIR C_COMPILER C_FLAGS
+# Installs the build into a fresh prefix, checks the installed files, then builds and runs a C and
+# a C++ consumer program against it twice: through the CMake package and through pkg-config.
+# Usage: consume.sh BUILD_DIR WORK_DIR C_COMPILER FLAGS CXX_COMPILER
 set -eu
-build=$1 work=$2 cc=$3 cflags=$4
+build=$1 work=$2 cc=$3 cflags=$4 cxx=$5
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for file in include/conf_reader.h lib/libconf_reader.so lib/libsysmgr_strings.so \
+for file in include/conf_reader.h include/conf_reader.hpp lib/libconf_reader.so lib/libsysmgr_strings.so \
             lib/pkgconfig/conf_reader.pc lib/cmake/conf_reader/conf_reader-config.cmake; do
     [ -e "$prefix/$file" ] || { echo "FAIL: not installed: $file" >&2; exit 1; }
 done
@@ -17,13 +17,20 @@ done
 printf 'eth0 up\neth1 down\n' > "$work/rows"
 
 cmake -S "$here" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
-      -DCMAKE_C_FLAGS="$cflags" >/dev/null
+      -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cflags" >/dev/null
 cmake --build "$work/cmake" >/dev/null
 [ "$("$work/cmake/consumer" "$work/rows" eth1)" = down ] || { echo "FAIL: CMake consumer" >&2; exit 1; }
+[ "$("$work/cmake/consumer_cxx" "$work/rows" eth1)" = down ] ||
+    { echo "FAIL: CMake C++ consumer" >&2; exit 1; }
 
 # shellcheck disable=SC2086 # the flags are words
 $cc $cflags "$here/main.c" -o "$work/pkg-consumer" \
     $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs conf_reader)
 [ "$(LD_LIBRARY_PATH="$prefix/lib" "$work/pkg-consumer" "$work/rows" eth0)" = up ] ||
     { echo "FAIL: pkg-config consumer" >&2; exit 1; }
+# shellcheck disable=SC2086
+$cxx $cflags "$here/main.cpp" -o "$work/pkg-consumer-cxx" \
+    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs conf_reader)
+[ "$(LD_LIBRARY_PATH="$prefix/lib" "$work/pkg-consumer-cxx" "$work/rows" eth0)" = up ] ||
+    { echo "FAIL: pkg-config C++ consumer" >&2; exit 1; }
 echo "ok: installed, found by CMake and by pkg-config"
