@@ -1,70 +1,26 @@
 // service_port: looks services up by name in a table of name, port, protocol and account, and
-// prints "NAME PORT/PROTOCOL" for each. A C++ caller's view: the reader lives in a std::array,
-// and a small wrapper turns a fetch and its columns into a value or a reason.
-#include <conf_reader.h>
+// prints "NAME PORT/PROTOCOL" for each. A C++ caller's view through conf_reader.hpp: a reader that
+// owns its bytes, lookups that answer a row or an error, columns as string views.
+#include <conf_reader.hpp>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
-#include <optional>
-#include <string>
-#include <utility>
+#include <string_view>
 
 namespace {
 
-struct service {
-    std::string port;
-    std::string protocol;
-};
-
-// One reader on one table; a looked-up service, or the status that says why there is none.
-class service_table {
-public:
-    explicit service_table(const char *path)
-        : reader_(conf_reader_prepare(buffer_.data(), static_cast<uint32_t>(buffer_.size()))),
-          set_(conf_reader_src_file_set(reader_, path, 4)),
-          status_(set_) {}
-    // reader_ points into buffer_: a copy would read through the original's buffer.
-    service_table(const service_table &) = delete;
-    service_table &operator=(const service_table &) = delete;
-
-    // Why the last find found nothing.
-    uint32_t status() const { return status_; }
-
-    std::optional<service> find(const char *name) {
-        if (set_ != CONF_READER_OK) {
-            return std::nullopt;  // the table never got its file
-        }
-        status_ = conf_reader_fetch(reader_, " \t", name, 0, 0);
-        if (status_ != CONF_READER_OK) {
-            return std::nullopt;
-        }
-        // The texts live in the buffer until the next fetch: copy them out.
-        std::string port = column(1);
-        std::string protocol = column(2);
-        if (status_ != CONF_READER_OK) {
-            return std::nullopt;  // the file changed under the row
-        }
-        return service{std::move(port), std::move(protocol)};
+// Why a lookup found nothing, as a person reads it.
+void report(const char *file, std::string_view name, const confr::error &e) {
+    const int width = static_cast<int>(name.size());
+    if (e.is_system()) {
+        std::fprintf(stderr, "service_port: %.*s: %s: %s\n", width, name.data(), file,
+                     std::strerror(e.system_errno()));
+    } else if (e.line() != 0) {
+        std::fprintf(stderr, "service_port: %.*s: %s:%u: %s\n", width, name.data(), file, e.line(),
+                     e.text());
+    } else {
+        std::fprintf(stderr, "service_port: %.*s: %s\n", width, name.data(), e.text());
     }
-
-private:
-    std::string column(int32_t index) {
-        const char *text = conf_reader_column_get(reader_, index, &status_);
-        return text != nullptr ? text : "";
-    }
-
-    std::array<unsigned char, 2048> buffer_{};
-    conf_reader_t *reader_;
-    uint32_t set_;
-    uint32_t status_;
-};
-
-std::string reason(uint32_t status) {
-    if ((status & 0xFFFF0000U) == CONF_READER_ERR_SYSTEM) {
-        return std::strerror(static_cast<int>(status & 0xFFFU));
-    }
-    return conf_reader_status_text(status);
 }
 
 }  // namespace
@@ -74,15 +30,25 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: service_port FILE NAME...\n");
         return 2;
     }
-    service_table table(argv[1]);
+    confr::reader<2048> services{{" \t"}};  // no alignment needed; a copy is a second reader
+    if (const confr::error e = services.open(argv[1], 4)) {
+        std::fprintf(stderr, "service_port: %s: %s\n", argv[1], e.text());
+        return 2;
+    }
     int missing = 0;
     for (int i = 2; i < argc; ++i) {
-        if (const std::optional<service> found = table.find(argv[i])) {
-            std::printf("%s %s/%s\n", argv[i], found->port.c_str(), found->protocol.c_str());
-        } else {
-            std::fprintf(stderr, "service_port: %s: %s\n", argv[i], reason(table.status()).c_str());
+        const std::string_view name = argv[i];
+        const confr::result<confr::row> found = services.find(name);
+        // The views lie in the reader's buffer until its next fetch: print them before that.
+        const confr::result<std::string_view> port = found ? (*found)[1] : found.error();
+        const confr::result<std::string_view> protocol = found ? (*found)[2] : found.error();
+        if (!port || !protocol) {
+            report(argv[1], name, port ? protocol.error() : port.error());
             missing = 1;
+            continue;
         }
+        std::printf("%s %.*s/%.*s\n", argv[i], static_cast<int>(port->size()), port->data(),
+                    static_cast<int>(protocol->size()), protocol->data());
     }
     return missing;
 }
