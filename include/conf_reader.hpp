@@ -2,8 +2,9 @@
 // errors as values, rows as a range over one pass; nothing allocates, nothing throws.
 //
 // Header-only over the six functions of conf_reader.h, for C++17 and later, with or without
-// exceptions. Every type here holds only pointers to a reader and words copied from it; a column
-// is a std::string_view into the reader's buffer, valid until the next fetch on that reader.
+// exceptions. But for reader<N>, which holds a reader's bytes, every type here holds only a
+// pointer to a reader and words copied from it; a column is a std::string_view into the reader's
+// buffer, valid until the next fetch on that reader.
 #ifndef CONF_READER_HPP
 #define CONF_READER_HPP
 
@@ -11,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
@@ -115,8 +115,9 @@ private:
 template <class T>
 class [[nodiscard]] result {
 public:
-    constexpr result(T value) noexcept : value_(value) {}     // NOLINT(google-explicit-constructor)
-    constexpr result(confr::error e) noexcept : error_(e) {}  // NOLINT(google-explicit-constructor)
+    // Implicit, so that a function returns either as it stands.
+    constexpr result(T value) noexcept : value_(value) {}
+    constexpr result(confr::error e) noexcept : error_(e) {}
 
     constexpr bool has_value() const noexcept { return !error_; }
     constexpr explicit operator bool() const noexcept { return has_value(); }
@@ -204,8 +205,9 @@ public:
     // No separators (a whole line is one column), no retries.
     constexpr options() noexcept = default;
 
+    // Implicit, so that a literal set stands for options: reader<N> rd{{" \t", 5}}.
     template <std::size_t M>
-    constexpr options(const char (&separators)[M], std::int32_t retries = 0) noexcept  // NOLINT
+    constexpr options(const char (&separators)[M], std::int32_t retries = 0) noexcept
         : retries_(retries) {
         static_assert(M - 1 <= max_separators, "at most 15 separator characters");
         for (std::size_t i = 0; i + 1 < M && separators[i] != '\0'; ++i) {
@@ -236,10 +238,11 @@ private:
 // std::filesystem::path). A std::string_view is refused, as it need not end in a NUL.
 class zstring {
 public:
-    constexpr zstring(const char *text) noexcept : text_(text) {}  // NOLINT
+    // Implicit, as a path is passed as it stands.
+    constexpr zstring(const char *text) noexcept : text_(text) {}
     template <class S, class = std::enable_if_t<std::is_convertible_v<
                            decltype(std::declval<const S &>().c_str()), const char *>>>
-    zstring(const S &text) noexcept : text_(text.c_str()) {}  // NOLINT
+    zstring(const S &text) noexcept : text_(text.c_str()) {}
     zstring(std::string_view) = delete;
 
     constexpr const char *c_str() const noexcept { return text_; }
