@@ -1,7 +1,10 @@
 // The step every line of a scan takes, on arbitrary lines and separator sets, into readers of any
 // size and column count, checked against the row model line after line on the same reader as a
-// sequential scan would take them; and the vector splitter of short lines checked against the
-// general one on the same lines.
+// sequential scan would take them; the vector splitter of short lines checked against the
+// general one on the same lines; and the block pass of every vector unit here checked against
+// the tokenizer on the same bytes.
+#include "block_model.hpp"
+#include "block_scan.hpp"
 #include "fuzz_support.hpp"
 #include "line_source.hpp"
 #include "line_tokens.hpp"
@@ -57,7 +60,7 @@ void short_line_check(std::string_view piece, const conf_reader_impl::separator_
 uint32_t line_status(conf_reader_t *cr, std::string_view piece,
                      const conf_reader_impl::separator_set &set,
                      const conf_reader_impl::row_wanted &wanted, uint32_t number,
-                     uint32_t &stored_most) {
+                     conf_reader_impl::table_room &room) {
     using namespace conf_reader_impl;
     scan_line line{};
     std::memcpy(line.copy.data(), piece.data(), piece.size());
@@ -65,7 +68,7 @@ uint32_t line_status(conf_reader_t *cr, std::string_view piece,
     line.text = line.copy.data();
     line.length = piece.size();
     line.found = tokens_find(line.text, set, wanted.column_count(), line.spans);
-    const line_taken taken = line_take(cr, line, wanted, number, stored_most);
+    const line_taken taken = line_take(cr, line, wanted, number, room);
     switch (taken.verdict) {
         case line_verdict::found:
             return CONF_READER_OK;
@@ -78,6 +81,30 @@ uint32_t line_status(conf_reader_t *cr, std::string_view piece,
     return CONF_READER_SKIP;
 }
 
+// The block pass over `bytes` on every vector unit here passes what the tokenizer passes, the
+// key and the rest of the filter taken from the input's other fields.
+void block_check(std::string_view bytes, const conf_reader_impl::separator_set &set,
+                 int32_t column_count, const std::string &key, uint32_t bits) {
+    using namespace conf_reader_impl;
+    if (column_count < 1 || column_count > static_cast<int32_t>(kBlockColumnsMost)) {
+        return;
+    }
+    const auto columns = static_cast<uint32_t>(column_count);
+    const row_filter filter{columns,     true,      (bits & 1U) != 0, (bits >> 1U) % (columns + 1),
+                            key.c_str(), key.size()};
+    std::string buffer(bytes);
+    buffer.append(line_source::kOverread, '\0');
+    for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2}) {
+        if (vector_unit_best() < unit || !set.vector_ready()) {
+            continue;
+        }
+        uint32_t lines = 0;
+        const size_t stop = block_pass_text(buffer.data(), set, filter, unit, lines);
+        const block_model::verdict v = block_model::pass_check(bytes, set, filter, stop, lines);
+        check(v.sound, v.why);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -87,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int32_t column_count = in.small();
     const std::string path = in.text(48);
     const std::string separators = in.text(6);
+    const std::string_view rest = in.bytes(8 * CONF_READER_LINE_MAX);
+    const conf_reader_impl::separator_set set(separators.c_str());
+    block_check(rest, set, column_count, path, buffer_size);
     // Exactly the declared size, so that a touch past it is a sanitizer's report.
     std::vector<unsigned char> buffer(buffer_size);
     conf_reader_t *cr = conf_reader_prepare(buffer.data(), buffer_size);
@@ -96,15 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     const row_model::reader_shape shape{static_cast<uint32_t>(column_count),
                                         buffer_size - CONF_READER_HDR_SIZE, path.size()};
-    const conf_reader_impl::separator_set set(separators.c_str());
     const conf_reader_impl::row_wanted wanted(cr, nullptr, 0);
-    uint32_t stored_most = 0;
+    conf_reader_impl::table_room room{0, false};
     uint32_t number = 0;
-    const std::string_view rest = in.bytes(8 * CONF_READER_LINE_MAX);
     for (const std::string_view piece : row_model::pieces(rest)) {
         short_line_check(piece, set, shape.column_count);
         const std::vector<unsigned char> before = buffer;
-        const uint32_t status = line_status(cr, piece, set, wanted, ++number, stored_most);
+        const uint32_t status = line_status(cr, piece, set, wanted, ++number, room);
         const row_model::line_result model = row_model::line_split(piece, separators, shape);
         check(status == model.status, "the splitter's status differs from the model");
         check(std::memcmp(buffer.data(), before.data(), CONF_READER_HDR_SIZE) == 0,

@@ -41,9 +41,10 @@ public:
 
     [[nodiscard]] int error() const { return error_; }
 
-    // Zero bytes past the end of unread(), whatever was read: a scan may load a whole block of
-    // this many without finding where the file's bytes end first, and meets a NUL there.
-    static constexpr size_t kOverread = 64;
+    // Zero bytes past the end of unread(), whatever was read: a scan may load a block and its
+    // key probe past the file's end without finding where its bytes end first, and meets a NUL
+    // there.
+    static constexpr size_t kOverread = 128;
 
     // The bytes read and not yet handed out, for a caller that cuts a piece itself and then
     // consume()s it; empty until the first next() or skip().

@@ -5,6 +5,8 @@
 #include "reader_table.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace conf_reader_impl {
 namespace {
@@ -43,6 +45,17 @@ uint32_t row_store(conf_reader_t *cr, char *line, const column_spans &spans, uin
         }
     }
     return CONF_READER_OK;
+}
+
+bool rows_all_fit(conf_reader_t *cr) {
+    std::array<char, kRowBytesMost> largest;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::memset(largest.data(), 'x', largest.size() - 1);
+    largest.back() = '\0';
+    if (column_store(cr, largest.data(), 0) != CONF_READER_OK) {
+        return false;
+    }
+    sysmgr_strings_append(table_of(cr), "", kColumnBase, table_capacity(cr));
+    return true;
 }
 
 }  // namespace conf_reader_impl

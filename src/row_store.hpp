@@ -14,6 +14,15 @@ namespace conf_reader_impl {
 // column. The header words are left alone.
 uint32_t row_store(conf_reader_t *cr, char *line, const column_spans &spans, uint32_t count);
 
+// The most bytes a row of one piece needs in the table: its texts with a NUL each are at most one
+// more than the piece's 511 bytes.
+constexpr uint32_t kRowBytesMost = CONF_READER_LINE_MAX;
+
+// Whether the table can take every row a piece can hold, learned by storing the largest, a text
+// of kRowBytesMost - 1 bytes as column 0, and emptying that column again. A row fits the table or
+// not by its size alone.
+bool rows_all_fit(conf_reader_t *cr);
+
 }  // namespace conf_reader_impl
 
 #endif

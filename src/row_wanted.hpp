@@ -2,9 +2,9 @@
 #ifndef CONF_READER_ROW_WANTED_HPP
 #define CONF_READER_ROW_WANTED_HPP
 
+#include "block_scan.hpp"
 #include "line_tokens.hpp"
 #include "reader_table.hpp"
-#include "short_lines.hpp"
 
 #include <array>
 #include <cstddef>
@@ -55,9 +55,9 @@ public:
                std::memcmp(line + column.begin, key_, key_length_) == 0;
     }
 
-    // The rows a scan may pass over once the table has taken rows of up to `stored_most` bytes.
-    [[nodiscard]] row_filter filter(uint32_t stored_most) const {
-        return {column_count_, stored_most, any_row_, key_column_, key_, key_length_};
+    // The rows a scan may pass over, `rows_fit` when every row is known to fit the table.
+    [[nodiscard]] row_filter filter(bool rows_fit) const {
+        return {column_count_, rows_fit, any_row_, key_column_, key_, key_length_};
     }
 
     row_wanted(const row_wanted &) = delete;

@@ -1,7 +1,8 @@
-// The scan: lines before the current row are counted over unparsed, short lines the scan has no
-// use for are passed over by the vector unit, and every other line is split and settled by
-// line_take; only the columns of a row that may matter are copied into the table.
+// The scan: lines before the current row are counted over unparsed, lines the scan has no use for
+// are passed over a block at a time, and every other line is split and settled by line_take; only
+// the columns of a row that may matter are copied into the table.
 #include "rows_scan.hpp"
+#include "block_scan.hpp"
 #include "diagnostics.hpp"
 #include "line_source.hpp"
 #include "row_store.hpp"
@@ -51,7 +52,7 @@ uint32_t line_store(conf_reader_t *cr, scan_line &line) {
 }  // namespace
 
 line_taken line_take(conf_reader_t *cr, scan_line &line, const row_wanted &wanted, uint32_t number,
-                     uint32_t &stored_most) {
+                     table_room &room) {
     const line_columns &found = line.found;
     if (found.outcome == line_outcome::no_row) {
         return {line_verdict::next, CONF_READER_OK};
@@ -59,14 +60,20 @@ line_taken line_take(conf_reader_t *cr, scan_line &line, const row_wanted &wante
     const bool is_wanted =
         found.outcome == line_outcome::row && wanted.matches(line.text, line.spans);
     // A row fits the table or not by its size alone, so a row no larger than one the table took
-    // need not be stored to show that it would fit.
-    if (is_wanted || found.text_bytes > stored_most) {
+    // need not be stored to show that it would fit; once the table took the largest, none need.
+    if (!is_wanted && found.text_bytes > room.proven && !room.probed) {
+        room.probed = true;
+        if (rows_all_fit(cr)) {
+            room.proven = kRowBytesMost;
+        }
+    }
+    if (is_wanted || found.text_bytes > room.proven) {
         const uint32_t stored = line_store(cr, line);
         if (stored != CONF_READER_OK) {
             failure_print(stored, found, wanted.column_count(), number);
             return {line_verdict::failed, stored};
         }
-        stored_most = std::max(stored_most, found.text_bytes);
+        room.proven = std::max(room.proven, found.text_bytes);
     }
     const uint32_t status = status_of(found.outcome);
     if (status != CONF_READER_OK) {
@@ -82,17 +89,17 @@ scan_result rows_scan(conf_reader_t *cr, int fd, const separator_set &separators
     uint32_t number = 0;
     line_source::result got = lines.skip(start_line, number);
     const row_wanted wanted(cr, key, key_column);
-    uint32_t stored_most = 0;
+    table_room room{0, false};
     // Filled before it is read: zeroing it would cost more than a short line.
     scan_line line;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     while (got == line_source::result::piece) {
-        number += short_lines_pass(lines, separators, wanted.filter(stored_most));
+        number += block_pass(lines, separators, wanted.filter(room.proven >= kRowBytesMost));
         got = line_next(lines, separators, wanted.column_count(), line);
         if (got != line_source::result::piece) {
             break;
         }
         ++number;
-        const line_taken taken = line_take(cr, line, wanted, number, stored_most);
+        const line_taken taken = line_take(cr, line, wanted, number, room);
         if (taken.verdict == line_verdict::found) {
             return {CONF_READER_OK, number};
         }

@@ -31,11 +31,17 @@ struct line_taken {
     uint32_t status;  // why a failed line failed
 };
 
-// The step every line of a scan takes: stores its columns when it is the row wanted, or larger
-// than any row the table took before in this scan (`stored_most`, raised to it), so that a row the
-// table cannot hold fails where it stands; a line that fails says so with its `number`.
+// What a scan has learned of the table's room: rows of up to `proven` bytes fit it.
+struct table_room {
+    uint32_t proven;
+    bool probed;  // whether the table was asked once whether every row fits
+};
+
+// The step every line of a scan takes: stores its columns when it is the row wanted, or when it
+// may not fit the table, so that a row the table cannot hold fails where it stands; a line that
+// fails says so with its `number`.
 line_taken line_take(conf_reader_t *cr, scan_line &line, const row_wanted &wanted, uint32_t number,
-                     uint32_t &stored_most);
+                     table_room &room);
 
 // What a scan found: the status, and the number of the row's line or of the line that failed.
 struct scan_result {

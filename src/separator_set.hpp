@@ -32,14 +32,16 @@ public:
         classes_[0] = kEnd;  // the line's NUL ends its text, as it would for a C string
         // Unused patterns match NUL, which a line on the vector path never holds.
         pattern_count_ = distinct;
-        vector_ready_ = distinct <= kPatternsMost && vector_unit_present();
+        unit_ = distinct <= kPatternsMost ? vector_unit_best() : vector_unit::none;
     }
 
     [[nodiscard]] bool separates(char c) const { return classes_[index_of(c)] == kSeparator; }
     [[nodiscard]] bool ends_token(char c) const { return classes_[index_of(c)] != kOrdinary; }
 
-    // Whether lines may be matched through patterns(): the set is small and the processor able.
-    [[nodiscard]] bool vector_ready() const { return vector_ready_; }
+    // The vector unit that may match lines through patterns(): none unless the set is small and
+    // the processor able.
+    [[nodiscard]] vector_unit unit() const { return unit_; }
+    [[nodiscard]] bool vector_ready() const { return unit_ != vector_unit::none; }
     [[nodiscard]] const std::array<pattern, kPatternsMost> &patterns() const { return patterns_; }
     [[nodiscard]] size_t pattern_count() const { return pattern_count_; }
 
@@ -54,7 +56,7 @@ private:
     std::array<uint8_t, 256> classes_{};
     alignas(kPatternWidth) std::array<pattern, kPatternsMost> patterns_{};
     size_t pattern_count_ = 0;
-    bool vector_ready_ = false;
+    vector_unit unit_ = vector_unit::none;
 };
 
 }  // namespace conf_reader_impl

@@ -1,30 +1,71 @@
-// The 16-byte vector instructions the fast paths use: part of every x86_64 processor, asked of the
-// C library on 32-bit x86, whose baseline lacks them; elsewhere the scalar paths serve.
+// The vector units the scan can use, asked of the C library at run time: SSE2 is part of every
+// x86_64 processor but not of the 32-bit baseline, and AVX2 of neither. The C library honours
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 (and -SSE2), so a test can force each path on any machine.
 #ifndef CONF_READER_VECTOR_UNIT_HPP
 #define CONF_READER_VECTOR_UNIT_HPP
 
-#if defined(__SSE2__)
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#if defined(__clang__)
+// The C library's header spells bool as _Bool, a word clang does not take in C++.
+#define _Bool bool  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #define CONF_READER_HAVE_VECTOR
+#endif
+
+// Code built for a vector unit, run only where vector_unit_best() says it is there: the target
+// of helpers (CONF_READER_SSE2, CONF_READER_AVX2), and of the entries into such code from code that
+// is not, which inline all they call. On 32-bit x86 an entry keeps vectors on the stack, so it
+// aligns the stack itself: a caller need only keep the 4 bytes the calling convention asks for.
+#if defined(__SSE2__)
+#define CONF_READER_SSE2
+#define CONF_READER_SSE2_ENTRY [[gnu::flatten]]
+#elif defined(__i386__)
+#define CONF_READER_SSE2 [[gnu::target("sse2")]]
+#define CONF_READER_SSE2_ENTRY [[gnu::target("sse2"), gnu::force_align_arg_pointer, gnu::flatten]]
+#endif
+#define CONF_READER_AVX2 [[gnu::target("avx2,bmi,bmi2,popcnt")]]
+#if defined(__i386__)
+#define CONF_READER_AVX2_ENTRY \
+    [[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::force_align_arg_pointer, gnu::flatten]]
+#else
+#define CONF_READER_AVX2_ENTRY [[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]]
+#endif
+// Vector code that is entered without flatten: helpers and entries alike.
+#if defined(__SSE2__)
 #define CONF_READER_VECTOR_CODE
 #elif defined(__i386__)
-#include <sys/platform/x86.h>
-#define CONF_READER_HAVE_VECTOR
-// Code built for the vector unit, run only where vector_unit_present() says it is there. It keeps
-// vectors on the stack, so it aligns the stack itself: a caller need only keep the 4 bytes the
-// 32-bit calling convention asks for.
 #define CONF_READER_VECTOR_CODE [[gnu::target("sse2"), gnu::force_align_arg_pointer]]
 #endif
 
 namespace conf_reader_impl {
 
-inline bool vector_unit_present() {
-#if defined(__SSE2__)
-    return true;
-#elif defined(__i386__)
-    return CPU_FEATURE_ACTIVE(SSE2);  // the C library's own reading of the processor
+enum class vector_unit : uint8_t { none, sse2, avx2 };
+
+// The best unit this processor offers the scan.
+inline vector_unit vector_unit_best() {
+#ifdef CONF_READER_HAVE_VECTOR
+    if (!CPU_FEATURE_ACTIVE(SSE2)) {
+        return vector_unit::none;
+    }
+    if (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
+        CPU_FEATURE_ACTIVE(POPCNT)) {
+        return vector_unit::avx2;
+    }
+    return vector_unit::sse2;
 #else
-    return false;
+    return vector_unit::none;
 #endif
+}
+
+inline bool vector_unit_present() {
+    // cppcheck-suppress knownConditionTrueFalse ; it reads the build without a vector unit
+    return vector_unit_best() != vector_unit::none;
 }
 
 }  // namespace conf_reader_impl

@@ -1,0 +1,74 @@
+// The block pass's entry: what the scan wants becomes the pass's plan, and the plan goes to the
+// best vector unit the processor has.
+#include "block_scan.hpp"
+#include "block_lines.hpp"
+#include "block_scan_units.hpp"
+#include "line_source.hpp"
+
+#include <algorithm>
+
+namespace conf_reader_impl {
+namespace {
+
+// Whether some token could be `key`: no stored text is empty, holds a separator or a line feed, or
+// is longer than a piece.
+bool key_possible(const char *key, size_t length, const separator_set &separators) {
+    if (length == 0 || length > kPieceMax) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (key[i] == '\n' || separators.separates(key[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The last two of the key's first sixteen bytes: within a vector's reach of each column start,
+// and where keys that share a prefix, as row names often do, differ.
+key_probe probe_of(const char *key, size_t length) {
+    const size_t window = std::min<size_t>(length, 16);
+    const size_t first = window - 1;
+    const size_t second = window >= 2 ? window - 2 : first;
+    return {first, second, key[first], key[second]};
+}
+
+}  // namespace
+
+size_t block_pass_text(const char *text, const separator_set &separators, const row_filter &filter,
+                       vector_unit unit, uint32_t &lines) {
+    lines = 0;
+    const uint32_t columns = filter.column_count;
+    // A keyed scan that must store rows to learn whether they fit reads them one by one.
+    if (unit == vector_unit::none || !separators.vector_ready() || columns == 0 ||
+        columns > kBlockColumnsMost || (!filter.rows_fit && !filter.any_row)) {
+        return 0;
+    }
+    pass_plan<block_word> plan{0, kBlockColumnsMost, nullptr, 0, &separators};
+    key_probe probe{0, 0, 0, 0};
+    if (filter.any_row) {
+        plan.rows_stop = ~block_word{0};
+    } else if (filter.key_column < columns &&
+               key_possible(filter.key, filter.key_length, separators)) {
+        plan.key_column = filter.key_column;
+        plan.key = filter.key;
+        plan.key_length = filter.key_length;
+        probe = probe_of(filter.key, filter.key_length);
+    }
+#ifdef CONF_READER_HAVE_VECTOR
+    if (unit == vector_unit::avx2) {
+        return blocks_pass_avx2(text, separators, probe, plan, columns, lines);
+    }
+    return blocks_pass_sse2(text, separators, probe, plan, columns, lines);
+#else
+    return 0;
+#endif
+}
+
+uint32_t block_pass(line_source &lines, const separator_set &separators, const row_filter &filter) {
+    uint32_t passed = 0;
+    lines.consume(block_pass_text(lines.unread(), separators, filter, separators.unit(), passed));
+    return passed;
+}
+
+}  // namespace conf_reader_impl

@@ -1,0 +1,45 @@
+// Lines a scan has no use for, passed over a block of the read buffer at a time: bit masks of the
+// block's separators, line feeds, "#" and NULs give every line's token starts at once, so comment
+// and empty lines, rows of the right shape and rows that cannot hold the key cost no branch of
+// their own. Every other line (a malformed row, a NUL, a candidate for the key, a line near the
+// piece limit, the end of what was read) is left where it starts, to be read line by line.
+#ifndef CONF_READER_BLOCK_SCAN_HPP
+#define CONF_READER_BLOCK_SCAN_HPP
+
+#include "separator_set.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace conf_reader_impl {
+
+class line_source;
+
+// The rows a scan has no use for, which it may pass over without a closer look: well formed,
+// known to fit the table without being stored, and not the row wanted.
+struct row_filter {
+    uint32_t column_count;
+    bool rows_fit;        // every row fits the table: none need storing to show it
+    bool any_row;         // every row is the one wanted: the scan stops at the first
+    uint32_t key_column;  // else the column that would hold `key`; none at or past column_count
+    const char *key;
+    size_t key_length;
+};
+
+// The most columns a block pass checks; rows of more are read line by line.
+constexpr uint32_t kBlockColumnsMost = 8;
+
+// Passes over the lines at the front of `lines` that `filter` lets pass, and answers how many.
+// Passes none where the processor has no vector unit or the separator set or the column count is
+// one the pass does not take.
+uint32_t block_pass(line_source &lines, const separator_set &separators, const row_filter &filter);
+
+// The same pass by the vector unit `unit`, which the processor has, over the bytes at `text`, which
+// end in at least line_source::kOverread zeros: the offset of the first line it leaves, with
+// `lines` the lines before it.
+size_t block_pass_text(const char *text, const separator_set &separators, const row_filter &filter,
+                       vector_unit unit, uint32_t &lines);
+
+}  // namespace conf_reader_impl
+
+#endif

@@ -1,0 +1,151 @@
+// The block pass on every vector unit the processor has, against the library's own tokenizer line
+// by line: on random buffers it passes exactly the lines a scan has no use for and counts them,
+// whatever the separators (line feed, "#", bytes over 0x80, sets it refuses), the column count, the
+// key and where lines fall on the blocks (long lines around 64, 448 and 511 bytes, CR and NUL
+// bytes, no final line feed).
+#include "block_model.hpp"
+#include "block_scan.hpp"
+#include "line_source.hpp"
+#include "vector_unit.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace conf_reader_impl;
+
+std::vector<vector_unit> units_here() {
+    std::vector<vector_unit> units;
+    if (vector_unit_best() != vector_unit::none) {
+        units.push_back(vector_unit::sse2);
+    }
+    if (vector_unit_best() == vector_unit::avx2) {
+        units.push_back(vector_unit::avx2);
+    }
+    return units;
+}
+
+// Random lines over an alphabet rich in what the rules turn on: rows of about the count of columns
+// split by the set's separators (some short of a column, some with a "#" token), comments, empty
+// lines, long lines, NULs; tokens often end alike, so that a key shares its tail with most rows.
+class buffer_maker {
+public:
+    explicit buffer_maker(uint32_t seed) : random_(seed) {}
+
+    std::string token() {
+        // Mostly bytes no set here separates, now and then one it may.
+        static constexpr char kAlphabet[] = {'a', 'b', 'z', '0', '\r', '\x80', '\xff',
+                                             '9', '#', ':', ',', '\t', ' ',    '_'};
+        std::string text = pick(200) == 0 ? "#" : "";
+        const size_t length = 1 + pick(pick(8) == 0 ? 40 : 6);
+        for (size_t i = 0; i < length; ++i) {
+            text += kAlphabet[pick(pick(100) == 0 ? sizeof kAlphabet : 7)];
+        }
+        return pick(2) == 0 ? text + "_00" : text;
+    }
+
+    std::string gap(const std::string &separators) {
+        std::string text;
+        const size_t length = 1 + pick(3);
+        for (size_t i = 0; i < length; ++i) {
+            const char c = separators.empty() ? ' ' : separators[pick(separators.size())];
+            text += c == '\n' || pick(20) == 0 ? ' ' : c;  // a line feed would end the row
+        }
+        return text;
+    }
+
+    std::string line(const std::string &separators, uint32_t columns, const std::string &key) {
+        switch (pick(30)) {
+            case 0:
+                return "\n";
+            case 1:
+                return gap(separators) + "# a comment\n";
+            case 2:
+                return std::string(1 + pick(600), 'x') + "\n";  // around 64, 448, 511 and more
+            case 3:
+                return std::string(440 + pick(80), 'w') + "\n";
+            case 4:
+                return std::string(56 + pick(16), 'y') + gap(separators) + "b\n";
+            case 5:
+                return gap(separators) + "\n";
+            default:
+                break;
+        }
+        std::string text = pick(4) == 0 ? gap(separators) : "";
+        const size_t count = columns + pick(3) - (pick(30) == 0 ? 1 : 0);
+        for (size_t c = 0; c < count; ++c) {
+            if (c != 0) {
+                text += gap(separators);
+            }
+            text += pick(100) == 0 ? key : token();
+        }
+        if (pick(6) == 0) {
+            text += gap(separators);
+        }
+        if (pick(100) == 0) {
+            text.insert(pick(text.size() + 1), 1, '\0');
+        }
+        return text + "\n";
+    }
+
+    size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+
+private:
+    std::mt19937 random_;
+};
+
+TEST(BlockScan, PassesWhatTheTokenizerPassesOnEveryVectorUnit) {
+    const std::vector<vector_unit> units = units_here();
+    if (units.empty()) {
+        GTEST_SKIP() << "no vector unit here: every line is read one by one";
+    }
+    const char *const sets[] = {" ",   " \t", ":",      " \t\n", "#",   "\x80",
+                                ",: ", "\n",  " \t:,#", "\xff ", " \t,"};
+    buffer_maker make(20261224);
+    size_t passed_lines = 0;
+    size_t checks = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const char *separators = sets[make.pick(std::size(sets))];
+        const separator_set set(separators);
+        const std::string key = make.pick(3) == 0 ? "zz_00" : make.token();
+        const auto column_count = static_cast<uint32_t>(1 + make.pick(kBlockColumnsMost));
+        std::string bytes;
+        const size_t lines = 1 + make.pick(60);
+        for (size_t i = 0; i < lines; ++i) {
+            bytes += make.line(separators, column_count, key);
+        }
+        if (make.pick(4) == 0) {
+            bytes.pop_back();  // no final line feed
+        }
+        std::string buffer = bytes;
+        buffer.append(line_source::kOverread, '\0');
+        const bool any_row = make.pick(10) == 0;
+        const auto key_column = static_cast<uint32_t>(make.pick(column_count + 1));
+        const row_filter filter{column_count, true, any_row, key_column, key.c_str(), key.size()};
+        for (const vector_unit unit : units) {
+            uint32_t counted = 0;
+            const size_t stop = block_pass_text(buffer.data(), set, filter, unit, counted);
+            if (!set.vector_ready()) {
+                ASSERT_EQ(stop, 0U) << "a set of more separators than the pass takes";
+                continue;
+            }
+            const block_model::verdict v =
+                block_model::pass_check(bytes, set, filter, stop, counted);
+            ASSERT_TRUE(v.sound) << v.why << ": unit " << static_cast<int>(unit) << ", set \""
+                                 << separators << "\", columns " << column_count << ", key \""
+                                 << key << "\" in column " << key_column
+                                 << (any_row ? ", any row" : "") << ", stop " << stop
+                                 << ", buffer \"" << bytes << "\"";
+            passed_lines += counted;
+            ++checks;
+        }
+    }
+    // The comparison must not pass by stopping at once.
+    EXPECT_GT(passed_lines, checks * 5);
+}
+
+}  // namespace
