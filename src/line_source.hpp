@@ -56,9 +56,9 @@ private:
     bool refill();
     void zeros_after_end();
 
-    // Measured: 8 KiB reads cost half of what 4 KiB reads do on long files and no more on short
-    // ones, and keep a fetch within about 12 KiB of a thread's stack.
-    static constexpr size_t kBufferSize = 8192;
+    // Measured: 16 KiB reads cost a quarter less than 8 KiB reads on long files and hardly more
+    // on short ones, and keep a fetch within about 20 KiB of a thread's stack.
+    static constexpr size_t kBufferSize = 16384;
     static_assert(kBufferSize > kPieceMax, "a whole piece must fit behind a partial one");
 
     int fd_;
