@@ -192,7 +192,7 @@ template <uint32_t Columns, class Blocks>
     using word = typename Blocks::word;
     using namespace block_bits;
     for (;; at += kBits<word>) {
-        const block_masks<word> b = blocks.at(text + at);
+        const block_masks<word> b = blocks.scan(text + at);
         const word stops = b.separators | b.feeds;
         const word starts = ~b.separators & ((stops << 1U) | carry.after_stop);
         carry.after_stop = top_bit(stops);
@@ -231,7 +231,9 @@ template <uint32_t Columns, class Blocks>
 
 // Passes over the lines at the front of `text`, whose bytes the read buffer follows with zeros,
 // that `plan` lets pass: answers the offset of the first line it leaves, `blocks` having counted
-// the line feeds before it. `Blocks` supplies the masks of each block of kBits<word> bytes.
+// the line feeds before it. `Blocks` supplies the masks of each block of kBits<word> bytes: scan()
+// for the blocks in turn, which may count their line feeds, at() for a block once more, which does
+// not; feeds_add() counts a block passed, feeds_stop() the line feeds passed in the block stopped at.
 template <uint32_t Columns, class Blocks>
 [[gnu::always_inline]] inline size_t blocks_pass(Blocks &blocks, const char *text,
                                                  const pass_plan<typename Blocks::word> &plan) {
@@ -248,7 +250,7 @@ template <uint32_t Columns, class Blocks>
         const word trouble = trouble_settle<word>(text, at, b, stop.trouble, stop.candidates, plan);
         if (trouble != 0) {
             const word before = b.feeds & below_lowest(trouble);
-            blocks.feeds_add_part(before);
+            blocks.feeds_stop(b.feeds, before);
             return before != 0 ? at + highest(before) + 1 : line_start_before(text, at);
         }
         blocks.feeds_add(b);

@@ -49,8 +49,13 @@ public:
         return at_each(p, std::make_index_sequence<kVectors>{});
     }
 
-    CONF_READER_AVX2 void feeds_add(const block_masks<word> &b) { feeds_add_part(b.feeds); }
-    CONF_READER_AVX2 void feeds_add_part(word feeds) { counted_ += block_bits::count(feeds); }
+    CONF_READER_AVX2 block_masks<word> scan(const char *p) const { return at(p); }
+    CONF_READER_AVX2 void feeds_add(const block_masks<word> &b) {
+        counted_ += block_bits::count(b.feeds);
+    }
+    CONF_READER_AVX2 void feeds_stop(word /*feeds*/, word before) {
+        counted_ += block_bits::count(before);
+    }
     [[nodiscard]] uint32_t feeds_counted() const { return counted_; }
 
 private:

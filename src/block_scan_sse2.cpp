@@ -1,9 +1,7 @@
 // The block pass with SSE2: a block's masks from 16-byte compares, the key probed at two of its
-// bytes; the line feeds passed are
-// counted once the pass ends, which keeps the vector registers for the masks.
+// bytes, the line feeds counted in vector byte counters.
 #include "block_lines.hpp"
 #include "block_scan_units.hpp"
-#include "feeds_count.hpp"
 
 #ifdef CONF_READER_HAVE_VECTOR
 
@@ -42,50 +40,84 @@ public:
         }
     }
 
-    CONF_READER_SSE2 block_masks<word> at(const char *p) const {
-        return at_each(p, std::make_index_sequence<kVectors>{});
+    // A block's masks, its line feeds added to byte counters: a byte's counter takes at most one
+    // a vector, so the counters are summed every 2 KiB, before they can wrap.
+    CONF_READER_SSE2 block_masks<word> scan(const char *p) {
+        block_masks<word> b = masks_of(p, true, std::make_index_sequence<kVectors>{});
+        if ((reinterpret_cast<uintptr_t>(p) & 0x7C0U) == 0) {
+            counters_sum();
+        }
+        return b;
     }
 
-    // The line feeds are counted once the pass ends.
+    CONF_READER_SSE2 block_masks<word> at(const char *p) {
+        return masks_of(p, false, std::make_index_sequence<kVectors>{});
+    }
+
     void feeds_add(const block_masks<word> & /*b*/) {}
-    void feeds_add_part(word /*feeds*/) {}
+    void feeds_stop(word feeds, word before) { counted_ -= block_bits::count(feeds & ~before); }
+
+    CONF_READER_SSE2 uint32_t feeds_counted() {
+        counters_sum();
+        return counted_;
+    }
 
 private:
     // One vector's bits, taken out of the vector registers at once.
     struct vector_bits {
         uint32_t separators;
         uint32_t feeds;
-        uint32_t hashes;
         uint32_t keys;
     };
 
+    // The masks of the block at `p`; "#" and NUL, rare in rows, are looked for only where the
+    // block holds either.
     template <size_t... V>
-    CONF_READER_SSE2 block_masks<word> at_each(const char *p,
-                                               std::index_sequence<V...> /*vectors*/) const {
-        __m128i nuls = _mm_setzero_si128();
-        const std::array<vector_bits, kVectors> bits{vector_at(p + V * kVector, nuls)...};
+    CONF_READER_SSE2 block_masks<word> masks_of(const char *p, bool count,
+                                                std::index_sequence<V...> /*vectors*/) {
+        __m128i rare = _mm_setzero_si128();
+        const std::array<vector_bits, kVectors> bits{vector_at(p + V * kVector, count, rare)...};
         block_masks<word> b{0, 0, 0, 0, 0};
         ((b.separators |= word{bits[V].separators} << (V * kVector)), ...);
         ((b.feeds |= word{bits[V].feeds} << (V * kVector)), ...);
-        ((b.hashes |= word{bits[V].hashes} << (V * kVector)), ...);
         ((b.keys |= word{bits[V].keys} << (V * kVector)), ...);
-        b.nuls_seen = static_cast<uint32_t>(_mm_movemask_epi8(nuls));
+        if (_mm_movemask_epi8(rare) != 0) [[unlikely]] {
+            rare_find(p, b);
+        }
         return b;
     }
 
-    // One vector's bits; its NUL bytes are added to `nuls`.
-    CONF_READER_SSE2 vector_bits vector_at(const char *q, __m128i &nuls) const {
+    // One vector's bits; its "#" and NUL bytes are added to `rare`.
+    CONF_READER_SSE2 vector_bits vector_at(const char *q, bool count, __m128i &rare) {
         const __m128i bytes = load(q);
+        const __m128i feeds = _mm_cmpeq_epi8(bytes, feed_);
+        if (count) {
+            counters_ = _mm_sub_epi8(counters_, feeds);
+        }
         vector_bits bits{movemask(separators_at(bytes, std::make_index_sequence<Patterns>{})),
-                         movemask(_mm_cmpeq_epi8(bytes, feed_)),
-                         movemask(_mm_cmpeq_epi8(bytes, hash_)),
+                         movemask(feeds),
                          movemask(_mm_and_si128(_mm_cmpeq_epi8(load(q + first_at_), first_),
                                                 _mm_cmpeq_epi8(load(q + second_at_), second_)))};
-        nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
-        // The bits leave the vector registers here: left to itself the compiler keeps every
-        // vector's compares until the masks are joined, and runs out of vector registers.
-        asm("" : "+r"(bits.separators), "+r"(bits.feeds), "+r"(bits.hashes), "+r"(bits.keys));
+        rare = _mm_or_si128(rare, _mm_or_si128(_mm_cmpeq_epi8(bytes, hash_),
+                                               _mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
         return bits;
+    }
+
+    CONF_READER_SSE2 void rare_find(const char *p, block_masks<word> &b) const {
+        __m128i nuls = _mm_setzero_si128();
+        for (size_t v = 0; v < kVectors; ++v) {
+            const __m128i bytes = load(p + v * kVector);
+            b.hashes |= word{movemask(_mm_cmpeq_epi8(bytes, hash_))} << (v * kVector);
+            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+        }
+        b.nuls_seen = movemask(nuls);
+    }
+
+    CONF_READER_SSE2 void counters_sum() {
+        const __m128i sums = _mm_sad_epu8(counters_, _mm_setzero_si128());
+        counted_ += static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
+                    static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        counters_ = _mm_setzero_si128();
     }
 
     CONF_READER_SSE2 static uint32_t movemask(__m128i bytes) {
@@ -106,6 +138,8 @@ private:
     __m128i second_;
     size_t first_at_;
     size_t second_at_;
+    __m128i counters_ = _mm_setzero_si128();
+    uint32_t counted_ = 0;
 };
 
 template <size_t Patterns, uint32_t Columns>
@@ -115,7 +149,7 @@ struct sse2_pass {
                                              const pass_plan<block_word> &plan, uint32_t &lines) {
         sse2_blocks<Patterns> blocks(separators, probe);
         const size_t passed = blocks_pass<Columns>(blocks, text, plan);
-        lines = static_cast<uint32_t>(feeds_count(text, passed, true));
+        lines = blocks.feeds_counted();
         return passed;
     }
 };
