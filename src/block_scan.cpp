@@ -55,14 +55,10 @@ size_t block_pass_text(const char *text, const separator_set &separators, const 
         plan.key_length = filter.key_length;
         probe = probe_of(filter.key, filter.key_length);
     }
-#ifdef CONF_READER_HAVE_VECTOR
     if (unit == vector_unit::avx2) {
         return blocks_pass_avx2(text, separators, probe, plan, columns, lines);
     }
     return blocks_pass_sse2(text, separators, probe, plan, columns, lines);
-#else
-    return 0;
-#endif
 }
 
 uint32_t block_pass(line_source &lines, const separator_set &separators, const row_filter &filter) {

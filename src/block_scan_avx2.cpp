@@ -120,4 +120,18 @@ size_t blocks_pass_avx2(const char *text, const separator_set &separators, const
 
 }  // namespace conf_reader_impl
 
+#else
+
+namespace conf_reader_impl {
+
+// No vector unit in this build: the pass is never asked for.
+size_t blocks_pass_avx2(const char * /*text*/, const separator_set & /*separators*/,
+                        const key_probe & /*probe*/, const pass_plan<block_word> & /*plan*/,
+                        uint32_t /*columns*/, uint32_t &lines) {
+    lines = 0;
+    return 0;
+}
+
+}  // namespace conf_reader_impl
+
 #endif

@@ -12,7 +12,8 @@
 
 namespace conf_reader_impl {
 
-// The offset of the first line of `text` the pass leaves, with `lines` the lines before it.
+// The offset of the first line of `text` the pass leaves, with `lines` the lines before it; in a
+// build for a processor with no vector unit, nothing.
 size_t blocks_pass_sse2(const char *text, const separator_set &separators, const key_probe &probe,
                         const pass_plan<block_word> &plan, uint32_t columns, uint32_t &lines);
 size_t blocks_pass_avx2(const char *text, const separator_set &separators, const key_probe &probe,
