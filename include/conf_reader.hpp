@@ -166,7 +166,6 @@ inline error fetch_error(const conf_reader_t *cr, std::uint32_t status) noexcept
 class row {
 public:
     constexpr row() noexcept = default;
-    constexpr row(conf_reader_t *cr, std::uint32_t line) noexcept : cr_(cr), line_(line) {}
 
     // Column `index`, counted from 0; -1 is the reader's path. errc::stale when the reader moved
     // on or the file changed (the reader then drops the row), errc::invalid outside the row.
@@ -185,14 +184,29 @@ public:
 
     // The row's line in the file, counted from 1.
     constexpr std::uint32_t line() const noexcept { return line_; }
-    // Whether the reader still holds this row (the file may have changed all the same).
+    // Whether the reader still holds this row: the same line of the file as it was when the row
+    // was read (the file may have changed since all the same).
     bool is_current() const noexcept {
-        return conf_reader_row_held(cr_) != 0 && conf_reader_line_get(cr_) == line_;
+        return conf_reader_row_held(cr_) != 0 && conf_reader_line_get(cr_) == line_ &&
+               conf_reader_header_word(cr_, 4) == mtime_ &&
+               conf_reader_header_word(cr_, 5) == ctime_;
     }
 
 private:
+    friend class reader_ref;
+    friend class row_range;
+
+    // The row `cr` holds now.
+    explicit row(conf_reader_t *cr) noexcept
+        : cr_(cr),
+          line_(conf_reader_line_get(cr)),
+          mtime_(conf_reader_header_word(cr, 4)),
+          ctime_(conf_reader_header_word(cr, 5)) {}
+
     conf_reader_t *cr_ = nullptr;
     std::uint32_t line_ = 0;
+    std::uint32_t mtime_ = 0;  // the stamp of the file the row was read from, as the reader keeps it
+    std::uint32_t ctime_ = 0;
 };
 
 // What every fetch of a reader is told besides the key: the separator set, copied in (at most
@@ -313,7 +327,7 @@ public:
             const std::uint32_t status =
                 conf_reader_fetch(cr_, options_.separators(), nullptr, 0, options_.retries());
             if (status == CONF_READER_OK) {
-                row_ = row(cr_, conf_reader_line_get(cr_));
+                row_ = row(cr_);
             } else {
                 finish(status == CONF_READER_ERR_NOT_FOUND ? error()
                                                            : detail::fetch_error(cr_, status));
@@ -436,7 +450,7 @@ private:
         if (status != CONF_READER_OK) {
             return detail::fetch_error(cr_, status);
         }
-        return row(cr_, conf_reader_line_get(cr_));
+        return row(cr_);
     }
 
     conf_reader_t *cr_ = nullptr;

@@ -192,6 +192,17 @@ TEST(CxxRow, OldHandleAnswersStaleNeverAnotherRowsText) {
     EXPECT_FALSE(err);
     EXPECT_EQ(kept.line(), 4U);
     EXPECT_TRUE(kept[0].error() == confr::errc::stale);
+
+    // The reader back at the same line, of the file as it is now: the old handle is stale.
+    const confr::result<confr::row> first = rd.find("k1");
+    ASSERT_TRUE(first);
+    dir.write("rows", "k9 new v\n");
+    touch(path, 5);
+    const confr::result<confr::row> renewed = rd.find("k9");
+    ASSERT_TRUE(renewed);
+    EXPECT_EQ(renewed->line(), first->line());
+    EXPECT_TRUE((*first)[1].error() == confr::errc::stale);
+    EXPECT_EQ(text_of((*renewed)[1]), "new");
 }
 
 TEST(CxxErrors, MissingFileGivesNoRowsAndItsErrno) {
