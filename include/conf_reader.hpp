@@ -205,7 +205,8 @@ private:
 
     conf_reader_t *cr_ = nullptr;
     std::uint32_t line_ = 0;
-    std::uint32_t mtime_ = 0;  // the stamp of the file the row was read from, as the reader keeps it
+    std::uint32_t mtime_ =
+        0;  // the stamp of the file the row was read from, as the reader keeps it
     std::uint32_t ctime_ = 0;
 };
 
