@@ -40,8 +40,8 @@ size_t block_pass_text(const char *text, const separator_set &separators, const 
     lines = 0;
     const uint32_t columns = filter.column_count;
     // A keyed scan that must store rows to learn whether they fit reads them one by one.
-    if (unit == vector_unit::none || !separators.vector_ready() || columns == 0 ||
-        columns > kBlockColumnsMost || (!filter.rows_fit && !filter.any_row)) {
+    if (unit == vector_unit::none || !block_pass_takes(separators, columns) ||
+        (!filter.rows_fit && !filter.any_row)) {
         return 0;
     }
     pass_plan<block_word> plan{0, kBlockColumnsMost, nullptr, 0, &separators};

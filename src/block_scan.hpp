@@ -29,6 +29,12 @@ struct row_filter {
 // The most columns a block pass checks; rows of more are read line by line.
 constexpr uint32_t kBlockColumnsMost = 8;
 
+// Whether a pass may take lines under `separators` with `column_count` columns at all: not where
+// the processor has no vector unit, nor for more separators or columns than it takes.
+inline bool block_pass_takes(const separator_set &separators, uint32_t column_count) {
+    return separators.vector_ready() && column_count >= 1 && column_count <= kBlockColumnsMost;
+}
+
 // Passes over the lines at the front of `lines` that `filter` lets pass, and answers how many.
 // Passes none where the processor has no vector unit or the separator set or the column count is
 // one the pass does not take.

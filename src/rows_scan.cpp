@@ -51,14 +51,9 @@ uint32_t line_store(conf_reader_t *cr, scan_line &line) {
 
 }  // namespace
 
-line_taken line_take(conf_reader_t *cr, scan_line &line, const row_wanted &wanted, uint32_t number,
-                     table_room &room) {
+line_taken line_settle(conf_reader_t *cr, scan_line &line, const row_wanted &wanted,
+                       uint32_t number, table_room &room, bool is_wanted) {
     const line_columns &found = line.found;
-    if (found.outcome == line_outcome::no_row) {
-        return {line_verdict::next, CONF_READER_OK};
-    }
-    const bool is_wanted =
-        found.outcome == line_outcome::row && wanted.matches(line.text, line.spans);
     // A row fits the table or not by its size alone, so a row no larger than one the table took
     // need not be stored to show that it would fit; once the table took the largest, none need.
     if (!is_wanted && found.text_bytes > room.proven && !room.probed) {
@@ -89,11 +84,14 @@ scan_result rows_scan(conf_reader_t *cr, int fd, const separator_set &separators
     uint32_t number = 0;
     line_source::result got = lines.skip(start_line, number);
     const row_wanted wanted(cr, key, key_column);
+    const bool by_blocks = block_pass_takes(separators, wanted.column_count());
     table_room room{0, false};
     // Filled before it is read: zeroing it would cost more than a short line.
     scan_line line;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     while (got == line_source::result::piece) {
-        number += block_pass(lines, separators, wanted.filter(room.proven >= kRowBytesMost));
+        if (by_blocks) {
+            number += block_pass(lines, separators, wanted.filter(room.proven >= kRowBytesMost));
+        }
         got = line_next(lines, separators, wanted.column_count(), line);
         if (got != line_source::result::piece) {
             break;

@@ -37,11 +37,27 @@ struct table_room {
     bool probed;  // whether the table was asked once whether every row fits
 };
 
+// The part of line_take for a row that may matter: the one wanted, one that may not fit the table,
+// or a malformed one.
+line_taken line_settle(conf_reader_t *cr, scan_line &line, const row_wanted &wanted,
+                       uint32_t number, table_room &room, bool is_wanted);
+
 // The step every line of a scan takes: stores its columns when it is the row wanted, or when it
 // may not fit the table, so that a row the table cannot hold fails where it stands; a line that
 // fails says so with its `number`.
-line_taken line_take(conf_reader_t *cr, scan_line &line, const row_wanted &wanted, uint32_t number,
-                     table_room &room);
+inline line_taken line_take(conf_reader_t *cr, scan_line &line, const row_wanted &wanted,
+                            uint32_t number, table_room &room) {
+    const line_columns &found = line.found;
+    if (found.outcome == line_outcome::no_row) {
+        return {line_verdict::next, CONF_READER_OK};
+    }
+    const bool is_wanted =
+        found.outcome == line_outcome::row && wanted.matches(line.text, line.spans);
+    if (!is_wanted && found.outcome == line_outcome::row && found.text_bytes <= room.proven) {
+        return {line_verdict::next, CONF_READER_OK};  // a row known to fit, not the one wanted
+    }
+    return line_settle(cr, line, wanted, number, room, is_wanted);
+}
 
 // What a scan found: the status, and the number of the row's line or of the line that failed.
 struct scan_result {

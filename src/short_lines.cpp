@@ -190,11 +190,8 @@ CONF_READER_VECTOR_CODE auto with_patterns(const separator_set &separators, Args
 
 }  // namespace
 
-size_t short_line_split(const char *text, size_t available, const separator_set &separators,
-                        uint32_t column_count, column_spans &spans, line_columns &found) {
-    if (!separators.vector_ready()) {
-        return 0;
-    }
+size_t short_line_split_vector(const char *text, size_t available, const separator_set &separators,
+                               uint32_t column_count, column_spans &spans, line_columns &found) {
     return with_patterns<split_with>(separators, text, available, separators, column_count, spans,
                                      found);
 }
@@ -205,9 +202,9 @@ size_t short_line_split(const char *text, size_t available, const separator_set 
 
 namespace conf_reader_impl {
 
-size_t short_line_split(const char * /*text*/, size_t /*available*/,
-                        const separator_set & /*separators*/, uint32_t /*column_count*/,
-                        column_spans & /*spans*/, line_columns & /*found*/) {
+size_t short_line_split_vector(const char * /*text*/, size_t /*available*/,
+                               const separator_set & /*separators*/, uint32_t /*column_count*/,
+                               column_spans & /*spans*/, line_columns & /*found*/) {
     return 0;
 }
 

@@ -16,8 +16,14 @@ namespace conf_reader_impl {
 // 64 more may be read: the length of its piece, with `found` and `spans` as tokens_find gives them
 // for a NUL-terminated copy of that piece; or 0 for a line left to be cut and split the general
 // way.
-size_t short_line_split(const char *text, size_t available, const separator_set &separators,
-                        uint32_t column_count, column_spans &spans, line_columns &found);
+size_t short_line_split_vector(const char *text, size_t available, const separator_set &separators,
+                               uint32_t column_count, column_spans &spans, line_columns &found);
+inline size_t short_line_split(const char *text, size_t available, const separator_set &separators,
+                               uint32_t column_count, column_spans &spans, line_columns &found) {
+    return separators.vector_ready()
+               ? short_line_split_vector(text, available, separators, column_count, spans, found)
+               : 0;
+}
 
 }  // namespace conf_reader_impl
 
