@@ -41,6 +41,8 @@ public:
     }
 
     [[nodiscard]] uint32_t column_count() const { return column_count_; }
+    // Whether every row is the one wanted: the scan ends at the first.
+    [[nodiscard]] bool any_row() const { return any_row_; }
 
     // Whether the row whose columns were just found in `line` is the one wanted.
     [[nodiscard]] bool matches(const char *line, const column_spans &spans) const {

@@ -84,7 +84,8 @@ scan_result rows_scan(conf_reader_t *cr, int fd, const separator_set &separators
     uint32_t number = 0;
     line_source::result got = lines.skip(start_line, number);
     const row_wanted wanted(cr, key, key_column);
-    const bool by_blocks = block_pass_takes(separators, wanted.column_count());
+    // The next row is most often the next line: blocks pay only for a search.
+    const bool by_blocks = !wanted.any_row() && block_pass_takes(separators, wanted.column_count());
     table_room room{0, false};
     // Filled before it is read: zeroing it would cost more than a short line.
     scan_line line;  // NOLINT(cppcoreguidelines-pro-type-member-init)
