@@ -55,8 +55,8 @@ struct pass {
 // One fetch against the model's answer; the position it leaves for the next sequential fetch.
 uint32_t fetch_check(pass &p, uint32_t after, const char *key, int32_t key_column) {
     const uint32_t status = conf_reader_fetch(p.cr, p.separators.c_str(), key, key_column, 0);
-    const row_model::fetch_result want =
-        row_model::fetch(p.lines, key == nullptr ? after : 0, p.separators, p.shape, key, key_column);
+    const row_model::fetch_result want = row_model::fetch(p.lines, key == nullptr ? after : 0,
+                                                          p.separators, p.shape, key, key_column);
     check(status == want.status, "fetch answered another status than the model");
     uint32_t column_status = CONF_READER_OK;
     if (status != CONF_READER_OK) {
@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         return 0;
     }
     p.lines = row_model::pieces(content);
-    p.shape = {static_cast<uint32_t>(column_count), buffer_size - CONF_READER_HDR_SIZE, rows_path().size()};
+    p.shape = {static_cast<uint32_t>(column_count), buffer_size - CONF_READER_HDR_SIZE,
+               rows_path().size()};
 
     // A sequential pass to its end, then the first fetch of the next pass.
     uint32_t after = 0;
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A keyed fetch for the key column of some row (or a text no row holds), then the row after.
     std::vector<std::vector<std::string>> rows;
     for (uint32_t line = 0; rows.size() < kMostFetches;) {
-        row_model::fetch_result next = row_model::fetch(p.lines, line, p.separators, p.shape, nullptr, 0);
+        row_model::fetch_result next =
+            row_model::fetch(p.lines, line, p.separators, p.shape, nullptr, 0);
         if (next.status != CONF_READER_OK) {
             break;
         }

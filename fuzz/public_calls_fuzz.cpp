@@ -65,7 +65,8 @@ bool safe_to_open(const char *path) {
         return true;
     }
     char *real = realpath(path, nullptr);
-    const bool ours = real != nullptr && std::strncmp(real, work_dir().c_str(), work_dir().size()) == 0;
+    const bool ours =
+        real != nullptr && std::strncmp(real, work_dir().c_str(), work_dir().size()) == 0;
     std::free(real);
     return ours && S_ISREG(st.st_mode);
 }
@@ -83,7 +84,8 @@ buffer buffer_from(fuzz_support::input &in) {
     const uint8_t how = in.byte();
     if ((how & 8U) != 0 && size >= CONF_READER_HDR_SIZE) {
         const std::string path = work_dir() + "/rows";
-        conf_reader_src_file_set(conf_reader_prepare(b.bytes.data(), size), path.c_str(), in.small());
+        conf_reader_src_file_set(conf_reader_prepare(b.bytes.data(), size), path.c_str(),
+                                 in.small());
         for (uint8_t n = in.byte() % 4U; n > 0; --n) {
             b.bytes[in.u16() % size] = in.byte();
         }
@@ -142,7 +144,8 @@ void column_check(buffer &b, int32_t column) {
     check(is_status_word(status), "column_get answered no status word");
     check((text != nullptr) == (status == CONF_READER_OK), "column_get's text and status disagree");
     if (text != nullptr) {
-        const auto offset = static_cast<size_t>(reinterpret_cast<const unsigned char *>(text) - b.bytes.data());
+        const auto offset =
+            static_cast<size_t>(reinterpret_cast<const unsigned char *>(text) - b.bytes.data());
         check(offset >= CONF_READER_HDR_SIZE && offset < b.word(1) &&
                   std::memchr(text, '\0', b.word(1) - offset) != nullptr,
               "a column text lies outside the buffer");
@@ -183,12 +186,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 clone_check(b, in);
                 continue;  // the reader may now be the copy, with its own size
             case 2:
-                check(is_status_word(conf_reader_rewind(b.reader())), "rewind answered no status word");
+                check(is_status_word(conf_reader_rewind(b.reader())),
+                      "rewind answered no status word");
                 break;
             case 3: {
                 const std::string path = (in.byte() & 1U) != 0 ? in.text(24) : work_dir() + "/rows";
-                check(is_status_word(conf_reader_src_file_set(b.reader(), path.c_str(), in.small())),
-                      "src_file_set answered no status word");
+                check(
+                    is_status_word(conf_reader_src_file_set(b.reader(), path.c_str(), in.small())),
+                    "src_file_set answered no status word");
                 break;
             }
             case 4:

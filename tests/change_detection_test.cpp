@@ -15,13 +15,13 @@ namespace {
 
 using test_support::fetch_outcome;
 using test_support::file_touch;
-using test_support::kNull;
-using test_support::row_reader;
-using test_support::temp_dir;
-using test_support::kRowValidWord;
-using test_support::kMtimeWord;
 using test_support::kCtimeWord;
 using test_support::kLineCountWord;
+using test_support::kMtimeWord;
+using test_support::kNull;
+using test_support::kRowValidWord;
+using test_support::row_reader;
+using test_support::temp_dir;
 using rows = std::vector<std::string>;
 
 const char kThreeRows[] = "a1 b1 c1\na2 b2 c2\na3 b3 c3\n";

@@ -71,7 +71,8 @@ struct scenario {
     const char *name;
     std::function<void(world &)> setup;
     std::function<answer(world &)> operation;
-    bool fetch_with_row;  // a sequential fetch that checks a held row: its fstat is the change check
+    // A sequential fetch that checks a held row: its fstat is the change check.
+    bool fetch_with_row;
     std::function<void(unsigned)> on_sleep = {};
 };
 
@@ -94,10 +95,12 @@ std::string g_waiting_dir;
 
 const std::vector<scenario> &scenarios() {
     static const std::vector<scenario> all{
-        {"FirstRow", [](world &w) { fetch_times(w, 0); }, [](world &w) { return fetch_of(w); }, false},
+        {"FirstRow", [](world &w) { fetch_times(w, 0); }, [](world &w) { return fetch_of(w); },
+         false},
         {"RowDeepInTheFile", [](world &w) { fetch_times(w, kRows - 5); },
          [](world &w) { return fetch_of(w); }, true},
-        {"EndOfFile", [](world &w) { fetch_times(w, kRows); }, [](world &w) { return fetch_of(w); }, true},
+        {"EndOfFile", [](world &w) { fetch_times(w, kRows); }, [](world &w) { return fetch_of(w); },
+         true},
         {"KeyOfTheLastRow", [](world &w) { fetch_times(w, 1); },
          [](world &w) { return fetch_of(w, ("name" + std::to_string(kRows - 1)).c_str()); }, false},
         {"KeyNoRowHolds", [](world &w) { fetch_times(w, 1); },
@@ -170,8 +173,10 @@ outcome run(const scenario &s, const fault::plan *failure) {
 }
 
 // What the call answers, and how it leaves the reader, when `failure` strikes.
-std::pair<answer, left> expected(const scenario &s, const outcome &clean, const fault::plan &failure) {
-    const uint32_t system = CONF_READER_ERR_SYSTEM + (static_cast<uint32_t>(failure.error) & 0xFFFU);
+std::pair<answer, left> expected(const scenario &s, const outcome &clean,
+                                 const fault::plan &failure) {
+    const uint32_t system =
+        CONF_READER_ERR_SYSTEM + (static_cast<uint32_t>(failure.error) & 0xFFFU);
     switch (failure.kind) {
         case call::open:
             if (failure.error == EINTR) {
@@ -185,11 +190,14 @@ std::pair<answer, left> expected(const scenario &s, const outcome &clean, const 
             return {{system, ""}, left::no_row};
         case call::fstat:
             if (s.fetch_with_row) {
-                return {{CONF_READER_ERR_STALE, ""}, left::rewound};  // a file that cannot be examined
+                // A file that cannot be examined has changed.
+                return {{CONF_READER_ERR_STALE, ""}, left::rewound};
             }
-            return {{clean.got.status == CONF_READER_OK ? system : clean.got.status, ""}, left::no_row};
+            return {{clean.got.status == CONF_READER_OK ? system : clean.got.status, ""},
+                    left::no_row};
         case call::stat:
-            return {{CONF_READER_ERR_STALE, ""}, left::row_dropped};  // only column access looks it up
+            return {{CONF_READER_ERR_STALE, ""},
+                    left::row_dropped};  // only column access looks it up
         case call::close:
         case call::sleep:
             break;
@@ -202,12 +210,14 @@ void state_check(left want, const outcome &got, const outcome &clean) {
         case left::as_without_fault:
             // The path and the stamp differ from run to run; the rest may not.
             for (const unsigned index : {kSrcSet, kRowValid, kColumnCount, kLineCount}) {
-                EXPECT_EQ(word_of(got.after, index), word_of(clean.after, index)) << "header word " << index;
+                EXPECT_EQ(word_of(got.after, index), word_of(clean.after, index))
+                    << "header word " << index;
             }
             EXPECT_EQ(got.columns, clean.columns);
             break;
         case left::unchanged:
-            EXPECT_TRUE(got.after == got.before) << "a fetch that could not open the file changed the reader";
+            EXPECT_TRUE(got.after == got.before)
+                << "a fetch that could not open the file changed the reader";
             break;
         case left::no_row:
             EXPECT_EQ(word_of(got.after, kRowValid), 0U) << "a failed fetch left a row";
@@ -244,14 +254,15 @@ TEST_P(FaultWalk, EveryCallFailsCleanly) {
                         continue;  // a call interrupted for ever is retried for ever
                     }
                     const fault::plan failure{kind, nth, error, persistent};
-                    SCOPED_TRACE(std::string(fault::name_of(kind)) + " call " + std::to_string(nth) +
-                                 " fails with errno " + std::to_string(error) +
-                                 (persistent ? " from then on" : " once"));
+                    SCOPED_TRACE(std::string(fault::name_of(kind)) + " call " +
+                                 std::to_string(nth) + " fails with errno " +
+                                 std::to_string(error) + (persistent ? " from then on" : " once"));
                     const outcome got = run(s, &failure);
                     const auto [want, state] = expected(s, clean, failure);
                     EXPECT_EQ(got.got.status, want.status);
                     EXPECT_EQ(got.got.text, want.text);
-                    EXPECT_EQ(got.descriptors_after, got.descriptors_before) << "a descriptor leaked";
+                    EXPECT_EQ(got.descriptors_after, got.descriptors_before)
+                        << "a descriptor leaked";
                     state_check(state, got, clean);
                     ++runs;
                 }
@@ -262,7 +273,9 @@ TEST_P(FaultWalk, EveryCallFailsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, FaultWalk, testing::ValuesIn(scenarios()),
-                         [](const testing::TestParamInfo<scenario> &param) { return param.param.name; });
+                         [](const testing::TestParamInfo<scenario> &param) {
+                             return param.param.name;
+                         });
 
 // A walk is only as good as the calls it sees: every kind must reach the shim from the library,
 // and none of the test's own.

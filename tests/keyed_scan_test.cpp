@@ -29,10 +29,12 @@ TEST(KeyedScan, RowsPassedOverLeaveTheMatchAndTheMessagesAsTheyWere) {
     row_reader reader(path, 3, 160);
     EXPECT_EQ(reader.keyed("d", 0), (fetch_outcome{"OK", {"d", "e", "f"}, ""}));
     EXPECT_EQ(reader.keyed("f", 2), (fetch_outcome{"OK", {"d", "e", "f"}, ""}));
-    EXPECT_EQ(reader.keyed("g", 0),
-              (fetch_outcome{"ERR_FORMAT", {}, "Found 2 columns instead of 3.\nError on line 4.\n"}));
-    EXPECT_EQ(reader.keyed("nothing", 1),
-              (fetch_outcome{"ERR_FORMAT", {}, "Found 2 columns instead of 3.\nError on line 4.\n"}));
+    EXPECT_EQ(
+        reader.keyed("g", 0),
+        (fetch_outcome{"ERR_FORMAT", {}, "Found 2 columns instead of 3.\nError on line 4.\n"}));
+    EXPECT_EQ(
+        reader.keyed("nothing", 1),
+        (fetch_outcome{"ERR_FORMAT", {}, "Found 2 columns instead of 3.\nError on line 4.\n"}));
 }
 
 }  // namespace

@@ -16,13 +16,13 @@
 namespace {
 
 using test_support::fetch_outcome;
-using test_support::kNull;
-using test_support::row_reader;
-using test_support::temp_dir;
-using test_support::kRowValidWord;
-using test_support::kMtimeWord;
 using test_support::kCtimeWord;
 using test_support::kLineCountWord;
+using test_support::kMtimeWord;
+using test_support::kNull;
+using test_support::kRowValidWord;
+using test_support::row_reader;
+using test_support::temp_dir;
 using outcomes = std::vector<fetch_outcome>;
 
 std::string fixture(const char *name) { return std::string(FIXTURES_DIR) + "/" + name; }

@@ -25,8 +25,8 @@ struct split_case {
 const std::string kShortBy1 = "Found 2 columns instead of 3.\n";
 const std::string kLine1 = "Error on line 1.\n";
 
-// The row format's examples, then the corners of the tokeniser: separator runs and sets, bytes at or
-// above 0x80, carriage returns, NUL bytes, comments, empty and surplus columns.
+// The row format's examples, then the corners of the tokeniser: separator runs and sets, bytes at
+// or above 0x80, carriage returns, NUL bytes, comments, empty and surplus columns.
 const split_case kCases[] = {
     {"a b c\n", " ", 3, {"OK", {"a", "b", "c"}, ""}},
     {"a b c d\n", " ", 3, {"OK", {"a", "b", "c"}, ""}},

@@ -36,7 +36,8 @@ std::string tag_of(int version, int row) {
 std::string version_text(int version) {
     std::string text;
     for (int row = 0; row < kRows; ++row) {
-        text += "v" + std::to_string(version) + " " + std::to_string(row) + " " + tag_of(version, row) + "\n";
+        text += "v" + std::to_string(version) + " " + std::to_string(row) + " " +
+                tag_of(version, row) + "\n";
     }
     return text;
 }
@@ -59,7 +60,8 @@ void rewrite_in_place(const std::string &path, const std::string &text, bool pau
     if (pause) {
         std::this_thread::sleep_for(std::chrono::microseconds(20));  // a writer's second chunk
     }
-    ASSERT_EQ(write(fd, text.data() + cut, text.size() - cut), static_cast<ssize_t>(text.size() - cut));
+    ASSERT_EQ(write(fd, text.data() + cut, text.size() - cut),
+              static_cast<ssize_t>(text.size() - cut));
     ASSERT_EQ(close(fd), 0);
 }
 
@@ -136,12 +138,14 @@ TEST(WriterInPlace, TornRowsAreMeasuredAndALaterSecondIsAlwaysSeen) {
     EXPECT_EQ(s.later_second_missed.load(), 0) << "a change in a later second went unnoticed";
     EXPECT_GT(s.handed_out.load(), 0);
     EXPECT_EQ(test_support::open_descriptors(), descriptors) << "a descriptor leaked";
-    std::printf("%d rewrites in place: %ld rows handed out, %ld torn (%.3f%%); %ld checks after a "
-                "later-second change, all stale\n",
-                kRewrites, s.handed_out.load(), s.torn.load(),
-                s.handed_out.load() == 0 ? 0.0 : 100.0 * static_cast<double>(s.torn.load()) /
-                                                     static_cast<double>(s.handed_out.load()),
-                s.later_second_checks.load());
+    std::printf(
+        "%d rewrites in place: %ld rows handed out, %ld torn (%.3f%%); %ld checks after a "
+        "later-second change, all stale\n",
+        kRewrites, s.handed_out.load(), s.torn.load(),
+        s.handed_out.load() == 0
+            ? 0.0
+            : 100.0 * static_cast<double>(s.torn.load()) / static_cast<double>(s.handed_out.load()),
+        s.later_second_checks.load());
 }
 
 // Waits until the clock has left the second `stamp` (loosely bounded: about a second at most).

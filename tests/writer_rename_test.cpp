@@ -30,7 +30,8 @@ std::string version_text(int version) {
     std::string text(static_cast<size_t>(version % 3), '#');
     text = text.empty() ? "" : text + " comment\n";
     for (int row = 0; row < rows_in(version); ++row) {
-        text += "v" + std::to_string(version) + " " + std::to_string(row) + " " + tag_of(version, row) + "\n";
+        text += "v" + std::to_string(version) + " " + std::to_string(row) + " " +
+                tag_of(version, row) + "\n";
     }
     return text;
 }

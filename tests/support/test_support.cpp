@@ -22,7 +22,9 @@
 namespace test_support {
 
 reader_buffer::reader_buffer(uint32_t size, size_t offset)
-    : bytes_(size + offset + 64, 0xA5), offset_(offset), size_(size),
+    : bytes_(size + offset + 64, 0xA5),
+      offset_(offset),
+      size_(size),
       cr_(conf_reader_prepare(bytes_.data() + offset, size)) {}
 
 uint32_t reader_buffer::word(unsigned index) const {
@@ -37,7 +39,8 @@ void reader_buffer::word_set(unsigned index, uint32_t value) {
 }
 
 temp_dir::temp_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "conf_reader_test.XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "conf_reader_test.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
@@ -101,7 +104,8 @@ int open_descriptors() {
 }
 
 void file_touch(const std::string &path, long seconds) {
-    const timespec times[2] = {{std::time(nullptr) + seconds, 0}, {std::time(nullptr) + seconds, 0}};
+    const timespec times[2] = {{std::time(nullptr) + seconds, 0},
+                               {std::time(nullptr) + seconds, 0}};
     if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
         throw std::runtime_error("utimensat failed on " + path);
     }
