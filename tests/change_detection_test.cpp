@@ -1,6 +1,10 @@
 // Noticing a changed source file: times moved with utimensat rather than waited for, the stamp
 // compared at column access and sequential fetch, and what each call leaves behind.
-#include "test_support.hpp"
+#include "reader_buffer.hpp"
+#include "row_reader.hpp"
+#include "status_words.hpp"
+#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,13 +19,10 @@ namespace {
 
 using test_support::fetch_outcome;
 using test_support::file_touch;
-using test_support::kCtimeWord;
-using test_support::kLineCountWord;
-using test_support::kMtimeWord;
 using test_support::kNull;
-using test_support::kRowValidWord;
 using test_support::row_reader;
 using test_support::temp_dir;
+using test_support::word;
 using rows = std::vector<std::string>;
 
 const char kThreeRows[] = "a1 b1 c1\na2 b2 c2\na3 b3 c3\n";
@@ -44,8 +45,8 @@ TEST(ChangeDetection, StampIsTheFilesWholeSecondTimes) {
     row_reader reader(path, 3);
     ASSERT_EQ(reader.sequential(), kRow1);
     const struct stat now = stat_of(path);
-    EXPECT_EQ(reader.buffer().word(kMtimeWord), static_cast<uint32_t>(now.st_mtime));
-    EXPECT_EQ(reader.buffer().word(kCtimeWord), static_cast<uint32_t>(now.st_ctime));
+    EXPECT_EQ(reader.buffer().word(word::src_mtime), static_cast<uint32_t>(now.st_mtime));
+    EXPECT_EQ(reader.buffer().word(word::src_ctime), static_cast<uint32_t>(now.st_ctime));
 }
 
 TEST(ChangeDetection, SequentialFetchAfterAChangeIsStaleThenStartsOver) {
@@ -56,8 +57,8 @@ TEST(ChangeDetection, SequentialFetchAfterAChangeIsStaleThenStartsOver) {
     ASSERT_EQ(reader.sequential(), kRow2);
     file_touch(path, 100);
     EXPECT_EQ(reader.sequential(), kStale);
-    EXPECT_EQ(reader.buffer().word(kRowValidWord), 0U);  // rewound
-    EXPECT_EQ(reader.buffer().word(kLineCountWord), 0U);
+    EXPECT_EQ(reader.buffer().word(word::row_valid), 0U);  // rewound
+    EXPECT_EQ(reader.buffer().word(word::line_count), 0U);
     EXPECT_EQ(reader.sequential(), kRow1);
     EXPECT_EQ(reader.sequential(), kRow2);
 }
@@ -80,14 +81,14 @@ TEST(ChangeDetection, ColumnAccessAfterAChangeIsStaleOnceWithACheck) {
     ASSERT_EQ(reader.sequential(), kRow2);
     file_touch(path, 100);
     EXPECT_EQ(reader.column(0), kNull);
-    EXPECT_EQ(reader.buffer().word(kRowValidWord), 0U);
-    EXPECT_EQ(reader.buffer().word(kLineCountWord), 2U);  // dropped, not rewound
+    EXPECT_EQ(reader.buffer().word(word::row_valid), 0U);
+    EXPECT_EQ(reader.buffer().word(word::line_count), 2U);  // dropped, not rewound
 
     // Stamp the reader with the file's new times: a call that examined the file would now find
     // it unchanged, so STALE can come only from the dropped row.
     const struct stat now = stat_of(path);
-    reader.buffer().word_set(kMtimeWord, static_cast<uint32_t>(now.st_mtime));
-    reader.buffer().word_set(kCtimeWord, static_cast<uint32_t>(now.st_ctime));
+    reader.buffer().word_set(word::src_mtime, static_cast<uint32_t>(now.st_mtime));
+    reader.buffer().word_set(word::src_ctime, static_cast<uint32_t>(now.st_ctime));
     EXPECT_EQ(reader.column_status(0), "ERR_STALE");
     EXPECT_EQ(reader.column_status(-1), "ERR_STALE");
     EXPECT_EQ(reader.column(1), kNull);
@@ -104,7 +105,7 @@ TEST(ChangeDetection, ColumnAccessWithoutStatusPointerDropsAChangedRow) {
     ASSERT_EQ(reader.sequential(), kRow1);
     file_touch(path, 100);
     EXPECT_EQ(conf_reader_column_get(reader.get(), 0, nullptr), nullptr);
-    EXPECT_EQ(reader.buffer().word(kRowValidWord), 0U);
+    EXPECT_EQ(reader.buffer().word(word::row_valid), 0U);
     EXPECT_EQ(reader.sequential(), kRow1);
 }
 
@@ -165,7 +166,7 @@ TEST(ChangeDetection, ChangeOfStatusTimeAloneIsNoticed) {
     ASSERT_NE(changed.st_ctime, stamped.st_ctime);
     EXPECT_EQ(reader.column_status(0), "ERR_STALE");
     EXPECT_EQ(reader.sequential(), kRow1);
-    EXPECT_EQ(reader.buffer().word(kCtimeWord), static_cast<uint32_t>(changed.st_ctime));
+    EXPECT_EQ(reader.buffer().word(word::src_ctime), static_cast<uint32_t>(changed.st_ctime));
 }
 
 TEST(ChangeDetection, RewriteWithinTheSameSecondGoesUnnoticed) {
@@ -180,8 +181,8 @@ TEST(ChangeDetection, RewriteWithinTheSameSecondGoesUnnoticed) {
         ASSERT_EQ(reader.sequential(), kRow1);
         dir.write("rows", "x1 y1 z1\nx2 y2 z2\nx3 y3 z3\n");
         const struct stat now = stat_of(path);
-        same_second = static_cast<uint32_t>(now.st_mtime) == reader.buffer().word(kMtimeWord) &&
-                      static_cast<uint32_t>(now.st_ctime) == reader.buffer().word(kCtimeWord);
+        same_second = static_cast<uint32_t>(now.st_mtime) == reader.buffer().word(word::src_mtime) &&
+                      static_cast<uint32_t>(now.st_ctime) == reader.buffer().word(word::src_ctime);
     }
     ASSERT_TRUE(same_second);
     EXPECT_EQ(reader.row(), (rows{"a1", "b1", "c1"}));  // the held row answers
@@ -218,7 +219,7 @@ TEST(ChangeDetection, RowReadAfterAChangeCarriesTheNewStamp) {
     file_touch(path, 100);
     ASSERT_EQ(reader.sequential(), kStale);
     ASSERT_EQ(reader.sequential(), kRow1);
-    EXPECT_EQ(reader.buffer().word(kMtimeWord), static_cast<uint32_t>(stat_of(path).st_mtime));
+    EXPECT_EQ(reader.buffer().word(word::src_mtime), static_cast<uint32_t>(stat_of(path).st_mtime));
     EXPECT_EQ(reader.column_status(0), "OK");
     EXPECT_EQ(reader.sequential(), kRow2);
 }

@@ -1,7 +1,10 @@
 // Every operating-system call the library makes, failed in turn at each of its occurrences: each
 // answers the right status, closes what it opened and leaves the reader as its contract says.
 #include "fault_shim.hpp"
-#include "test_support.hpp"
+#include "header_words.hpp"
+#include "reader_buffer.hpp"
+#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +20,10 @@ namespace {
 
 using fault::call;
 using test_support::reader_buffer;
+using test_support::word;
 
 constexpr uint32_t kBufferSize = 2048;
 constexpr int kRows = 40;
-
-// Header words by index.
-constexpr unsigned kSrcSet = 2;
-constexpr unsigned kRowValid = 3;
-constexpr unsigned kColumnCount = 6;
-constexpr unsigned kLineCount = 8;
 
 // Rows long enough that a pass over them takes several reads of the library's line source.
 std::string rows_text() {
@@ -52,8 +50,7 @@ struct world {
     reader_buffer buffer{kBufferSize};
 
     conf_reader_t *cr() { return buffer.get(); }
-    uint32_t word(unsigned index) const { return buffer.word(index); }
-    std::vector<unsigned char> bytes() { return {buffer.bytes(), buffer.bytes() + kBufferSize}; }
+    std::vector<unsigned char> bytes() const { return buffer.copy(); }
     uint32_t fetch(const char *key = nullptr, int32_t retries = 0) {
         return conf_reader_fetch(cr(), " ", key, 0, retries);
     }
@@ -139,9 +136,8 @@ struct outcome {
     std::array<unsigned, fault::kCalls> calls;
 };
 
-uint32_t word_of(const std::vector<unsigned char> &bytes, unsigned index) {
-    return static_cast<uint32_t>(bytes[4 * index] << 24U | bytes[4 * index + 1] << 16U |
-                                 bytes[4 * index + 2] << 8U | bytes[4 * index + 3]);
+uint32_t word_of(const std::vector<unsigned char> &bytes, word which) {
+    return test_support::word_get(bytes.data(), which);
 }
 
 outcome run(const scenario &s, const fault::plan *failure) {
@@ -158,11 +154,11 @@ outcome run(const scenario &s, const fault::plan *failure) {
     }
     out.descriptors_after = test_support::open_descriptors();
     out.after = w.bytes();
-    for (int32_t column = 0; column < 3 && word_of(out.after, kRowValid) == 1; ++column) {
+    for (int32_t column = 0; column < 3 && word_of(out.after, word::row_valid) == 1; ++column) {
         out.columns.push_back(w.column(column));
     }
     // Whatever the fault left, a sequential fetch now reads on from where the reader stands.
-    if (word_of(out.after, kRowValid) == 0) {
+    if (word_of(out.after, word::row_valid) == 0) {
         if (!std::filesystem::exists(w.path)) {
             w.dir.write("rows", rows_text());
         }
@@ -209,9 +205,10 @@ void state_check(left want, const outcome &got, const outcome &clean) {
     switch (want) {
         case left::as_without_fault:
             // The path and the stamp differ from run to run; the rest may not.
-            for (const unsigned index : {kSrcSet, kRowValid, kColumnCount, kLineCount}) {
-                EXPECT_EQ(word_of(got.after, index), word_of(clean.after, index))
-                    << "header word " << index;
+            for (const word which :
+                 {word::src_set, word::row_valid, word::column_count, word::line_count}) {
+                EXPECT_EQ(word_of(got.after, which), word_of(clean.after, which))
+                    << "header word " << static_cast<unsigned>(which);
             }
             EXPECT_EQ(got.columns, clean.columns);
             break;
@@ -220,15 +217,15 @@ void state_check(left want, const outcome &got, const outcome &clean) {
                 << "a fetch that could not open the file changed the reader";
             break;
         case left::no_row:
-            EXPECT_EQ(word_of(got.after, kRowValid), 0U) << "a failed fetch left a row";
+            EXPECT_EQ(word_of(got.after, word::row_valid), 0U) << "a failed fetch left a row";
             break;
         case left::rewound:
-            EXPECT_EQ(word_of(got.after, kRowValid), 0U);
-            EXPECT_EQ(word_of(got.after, kLineCount), 0U) << "a changed file did not rewind";
+            EXPECT_EQ(word_of(got.after, word::row_valid), 0U);
+            EXPECT_EQ(word_of(got.after, word::line_count), 0U) << "a changed file did not rewind";
             break;
         case left::row_dropped:
-            EXPECT_EQ(word_of(got.after, kRowValid), 0U);
-            EXPECT_EQ(word_of(got.after, kLineCount), word_of(got.before, kLineCount))
+            EXPECT_EQ(word_of(got.after, word::row_valid), 0U);
+            EXPECT_EQ(word_of(got.after, word::line_count), word_of(got.before, word::line_count))
                 << "column access moved the position";
             break;
     }

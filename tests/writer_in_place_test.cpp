@@ -1,9 +1,11 @@
 // A writer that rewrites the file in place, where a reader can read part of a half-written file:
 // how often a row handed out as current was never a whole row of any version, and proof that a
 // change stamped in a later second than the read is seen at the very next check.
-#include "test_support.hpp"
+#include "reader_buffer.hpp"
+#include "stdout_capture.hpp"
+#include "temp_dir.hpp"
+#include "test_files.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,9 +27,7 @@ constexpr int kRewrites = 3000;
 constexpr int kReaders = 3;
 constexpr int kRows = 6;
 
-// Header words holding the stamp of the held row.
-constexpr unsigned kMtime = 4;
-constexpr unsigned kCtime = 5;
+using test_support::word;
 
 std::string tag_of(int version, int row) {
     return "t" + std::to_string(version) + "." + std::to_string(row) + "-end";
@@ -93,7 +93,7 @@ void read_loop(shared &s) {
         }
         // A rewrite already complete in a later second than the row's stamp must be noticed.
         const long written = s.written_mtime.load();
-        const bool later = written > static_cast<long>(buffer.word(kMtime));
+        const bool later = written > static_cast<long>(buffer.word(word::src_mtime));
         std::vector<std::string> columns;
         for (int32_t column = 0; column < 3; ++column) {
             uint32_t status = 0;
@@ -166,7 +166,7 @@ TEST(WriterInPlace, RewriteInALaterSecondIsSeenByTheNextCheck) {
         SCOPED_TRACE(by_fetch ? "checked by a sequential fetch" : "checked by column access");
         ASSERT_EQ(conf_reader_rewind(buffer.get()), CONF_READER_OK);
         ASSERT_EQ(conf_reader_fetch(buffer.get(), " ", nullptr, 0, 0), CONF_READER_OK);
-        second_after(std::max(buffer.word(kMtime), buffer.word(kCtime)));
+        second_after(std::max(buffer.word(word::src_mtime), buffer.word(word::src_ctime)));
         rewrite_in_place(path, version_text(0), false);
         uint32_t status = 0;
         if (by_fetch) {
