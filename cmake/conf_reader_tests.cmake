@@ -3,7 +3,8 @@
 #     a test that runs one command;
 #   conf_reader_add_test(GTEST target [LABELS label...])
 #     a test of each GoogleTest case of the program `target`.
-# Labels: fuzz (a fuzz target's run or replay), threads (starts threads: ThreadSanitizer runs it).
+# Labels: fuzz (a fuzz target's run or replay), threads (starts threads: ThreadSanitizer runs it),
+# our_table (depends on our string table's byte costs or layout).
 #
 # Every test runs with TMPDIR in a folder of the build tree's own, made empty before the tests and
 # found empty after them: no test may leave a file behind.
