@@ -1,8 +1,8 @@
 # The one way every folder adds a test:
 #   conf_reader_add_test(NAME name COMMAND command... [LABELS label...])
 #     a test that runs one command;
-#   conf_reader_add_test(GTEST target [LABELS label...])
-#     a test of each GoogleTest case of the program `target`.
+#   conf_reader_add_test(GTEST target [PREFIX prefix] [LABELS label...])
+#     a test of each GoogleTest case of the program `target`, its name after `prefix` if given.
 # Labels: fuzz (a fuzz target's run or replay), threads (starts threads: ThreadSanitizer runs it),
 # our_table (depends on our string table's byte costs or layout).
 #
@@ -12,7 +12,7 @@
 set(CONF_READER_TEST_TMPDIR ${PROJECT_BINARY_DIR}/tmp)
 
 function(conf_reader_add_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;GTEST" "COMMAND;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;GTEST;PREFIX" "COMMAND;LABELS")
   set(properties ENVIRONMENT "TMPDIR=${CONF_READER_TEST_TMPDIR}"
                  FIXTURES_REQUIRED conf_reader_tmpdir)
   if(arg_LABELS)
@@ -21,7 +21,8 @@ function(conf_reader_add_test)
     list(APPEND properties LABELS "${labels}")
   endif()
   if(arg_GTEST)
-    gtest_discover_tests(${arg_GTEST} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+    gtest_discover_tests(${arg_GTEST} TEST_PREFIX "${arg_PREFIX}" DISCOVERY_MODE PRE_TEST
+      PROPERTIES ${properties})
   else()
     # Every argument as given, empty ones included, which a list expanded in place would drop.
     set(command "")
