@@ -1,8 +1,9 @@
 // A column of the held row against the stat every column access makes of the file.
-#include "alloc_count.hpp"
 #include "bench_cases.hpp"
+#include "heap_count.hpp"
 #include "measured.hpp"
 #include "ratio_report.hpp"
+#include "status_words.hpp"
 
 #include <sys/stat.h>
 
@@ -24,16 +25,18 @@ void column_get_cases_register(const row_files &files) {
     });
     benchmark::RegisterBenchmark("column_get", [&file](benchmark::State &state) {
         reader held(file.path);
-        if (reader_fetch_key(held.get(), file.last_key.c_str()) != CONF_READER_OK) {
-            state.SkipWithError("no row to read");
+        const uint32_t found = reader_fetch_key(held.get(), file.last_key.c_str());
+        if (found != CONF_READER_OK) {
+            state.SkipWithError(("no row to read: " + test_support::status_name(found)).c_str());
             return;
         }
-        const uint64_t before = allocations();
+        const uint64_t before = test_support::heap_calls_made().allocations;
         for (auto _ : state) {
             uint32_t status = 0;
             benchmark::DoNotOptimize(conf_reader_column_get(held.get(), 1, &status));
             if (status != CONF_READER_OK) {
-                state.SkipWithError("the row went stale");
+                state.SkipWithError(
+                    ("column access answered " + test_support::status_name(status)).c_str());
                 break;
             }
         }

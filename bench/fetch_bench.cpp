@@ -1,9 +1,10 @@
 // The library's fetches: by key for the first, the middle and the last row, and a whole
 // sequential pass, which reads (rows + 1) times from the top of the file.
-#include "alloc_count.hpp"
 #include "bench_cases.hpp"
+#include "heap_count.hpp"
 #include "measured.hpp"
 #include "ratio_report.hpp"
+#include "status_words.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +16,12 @@ namespace {
 
 void key_case(benchmark::State &state, const row_file &file, const std::string &key) {
     reader held(file.path);
-    const uint64_t before = allocations();
+    const uint64_t before = test_support::heap_calls_made().allocations;
     for (auto _ : state) {
-        if (reader_fetch_key(held.get(), key.c_str()) != CONF_READER_OK) {
-            state.SkipWithError("the keyed fetch did not find its row");
+        const uint32_t status = reader_fetch_key(held.get(), key.c_str());
+        if (status != CONF_READER_OK) {
+            state.SkipWithError(
+                ("the keyed fetch answered " + test_support::status_name(status)).c_str());
             break;
         }
     }
@@ -27,11 +30,14 @@ void key_case(benchmark::State &state, const row_file &file, const std::string &
 
 void pass_case(benchmark::State &state, const row_file &file) {
     reader held(file.path);
-    const uint64_t before = allocations();
+    const uint64_t before = test_support::heap_calls_made().allocations;
     for (auto _ : state) {
         uint32_t rows = 0;
-        if (reader_pass(held.get(), rows) != CONF_READER_ERR_NOT_FOUND || rows != file.rows) {
-            state.SkipWithError("the pass did not give every row");
+        const uint32_t status = reader_pass(held.get(), rows);
+        if (status != CONF_READER_ERR_NOT_FOUND || rows != file.rows) {
+            state.SkipWithError(("the pass ended with " + test_support::status_name(status) +
+                                 " after " + std::to_string(rows) + " rows")
+                                    .c_str());
             break;
         }
     }

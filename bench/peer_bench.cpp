@@ -1,7 +1,7 @@
 // The peers on the library's own files, each finding the last row by its key as the library's
 // keyed fetch does: a loop by hand over fgets and strtok_r, and glibc's getmntent_r.
-#include "alloc_count.hpp"
 #include "bench_cases.hpp"
+#include "heap_count.hpp"
 #include "measured.hpp"
 #include "ratio_report.hpp"
 
@@ -15,7 +15,7 @@ namespace {
 using find_fn = int (*)(const char *, const char *);
 
 void peer_case(benchmark::State &state, find_fn find, const row_file &file) {
-    const uint64_t before = allocations();
+    const uint64_t before = test_support::heap_calls_made().allocations;
     for (auto _ : state) {
         if (find(file.path.c_str(), file.last_key.c_str()) == 0) {
             state.SkipWithError("the peer did not find the row");

@@ -3,7 +3,7 @@
 // time, so that a busy machine that takes the processor away does not count against a case.
 #include "ratio_report.hpp"
 
-#include "alloc_count.hpp"
+#include "heap_count.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -44,7 +44,8 @@ void reference_set(const std::string &name, const std::string &reference_name, d
 }
 
 void allocations_record(benchmark::State &state, uint64_t before, double calls_per_iteration) {
-    const uint64_t made = allocations() - before;  // read before the counter map itself allocates
+    // Read before the counter map itself allocates.
+    const uint64_t made = test_support::heap_calls_made().allocations - before;
     const double calls = static_cast<double>(state.iterations()) * calls_per_iteration;
     state.counters[kAllocCounter] = calls > 0 ? static_cast<double>(made) / calls : 0;
 }

@@ -17,8 +17,8 @@ namespace bench {
 // Case `name` is to be weighed against `times` runs of case `reference`.
 void reference_set(const std::string &name, const std::string &reference, double times);
 
-// Records heap allocations per call in the case's counters; `before` is allocations() before its
-// loop.
+// Records heap allocations per call in the case's counters; `before` is the count of allocations
+// made before its loop (test_support::heap_calls_made).
 void allocations_record(benchmark::State &state, uint64_t before, double calls_per_iteration);
 
 // Prints what the console reporter prints, and keeps each case's times for the summary.

@@ -2,9 +2,6 @@
 #include "row_files.hpp"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace bench {
@@ -43,28 +40,12 @@ std::string row_file_text(uint32_t lines, row_file &file) {
 }
 
 row_files::row_files(const std::vector<uint32_t> &line_counts) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "conf_reader_bench.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    dir_ = pattern;
     for (const uint32_t lines : line_counts) {
         row_file file{};
         const std::string text = row_file_text(lines, file);
-        file.path = dir_ + "/rows_" + std::to_string(lines) + ".rows";
-        std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out) {
-            throw std::runtime_error("cannot write " + file.path);
-        }
+        file.path = dir_.write("rows_" + std::to_string(lines) + ".rows", text);
         files_.push_back(file);
     }
-}
-
-row_files::~row_files() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
 }
 
 const row_file &row_files::of(uint32_t lines) const {

@@ -3,6 +3,8 @@
 #ifndef CONF_READER_ROW_FILES_HPP
 #define CONF_READER_ROW_FILES_HPP
 
+#include "temp_dir.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,16 +31,13 @@ struct row_file {
 class row_files {
 public:
     explicit row_files(const std::vector<uint32_t> &line_counts);
-    ~row_files();
-    row_files(const row_files &) = delete;
-    row_files &operator=(const row_files &) = delete;
 
     const row_file &of(uint32_t lines) const;
     const std::vector<row_file> &all() const { return files_; }
-    const std::string &dir() const { return dir_; }
+    const std::string &dir() const { return dir_.path(); }
 
 private:
-    std::string dir_;
+    test_support::temp_dir dir_;
     std::vector<row_file> files_;
 };
 

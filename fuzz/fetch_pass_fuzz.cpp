@@ -3,14 +3,11 @@
 // the model says, starts over after it, and a sequential fetch after a keyed one goes on from it.
 #include "conf_reader.h"
 #include "fuzz_support.hpp"
+#include "header_words.hpp"
 #include "row_model.hpp"
+#include "status_words.hpp"
+#include "temp_dir.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,27 +18,10 @@ namespace {
 // Enough fetches to cover every row of a small file, few enough for a quadratic pass to stay fast.
 constexpr int kMostFetches = 48;
 
+// The row file every input writes, in a folder of our own.
 const std::string &rows_path() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/conf_reader_fetch_fuzz.XXXXXX";
-        check(mkdtemp(pattern) != nullptr, "no working folder");
-        return std::string(pattern) + "/rows";
-    }();
+    static const std::string path = test_support::run_dir().path() + "/rows";
     return path;
-}
-
-void file_write(std::string_view content) {
-    const int fd = open(rows_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    check(fd >= 0, "cannot write the row file");
-    check(write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()),
-          "short write of the row file");
-    close(fd);
-}
-
-uint32_t line_count(const std::vector<unsigned char> &buffer) {
-    uint32_t net = 0;
-    std::memcpy(&net, buffer.data() + 32, sizeof net);
-    return ntohl(net);
 }
 
 struct pass {
@@ -55,9 +35,12 @@ struct pass {
 // One fetch against the model's answer; the position it leaves for the next sequential fetch.
 uint32_t fetch_check(pass &p, uint32_t after, const char *key, int32_t key_column) {
     const uint32_t status = conf_reader_fetch(p.cr, p.separators.c_str(), key, key_column, 0);
-    const row_model::fetch_result want =
-        row_model::fetch(p.lines, key == nullptr ? after : 0, p.separators, p.shape, key, key_column);
-    check(status == want.status, "fetch answered another status than the model");
+    const row_model::fetch_result want = row_model::fetch(p.lines, key == nullptr ? after : 0,
+                                                          p.separators, p.shape, key, key_column);
+    if (status != want.status) {
+        fuzz_support::fail("fetch answered " + test_support::status_name(status) + ", the model " +
+                           test_support::status_name(want.status));
+    }
     uint32_t column_status = CONF_READER_OK;
     if (status != CONF_READER_OK) {
         check(conf_reader_column_get(p.cr, 0, &column_status) == nullptr &&
@@ -65,7 +48,8 @@ uint32_t fetch_check(pass &p, uint32_t after, const char *key, int32_t key_colum
               "a failed fetch left a row to read");
         return 0;
     }
-    check(line_count(p.buffer) == want.line, "the row stands on another line");
+    check(test_support::word_get(p.buffer.data(), test_support::word::line_count) == want.line,
+          "the row stands on another line");
     for (size_t i = 0; i < want.columns.size(); ++i) {
         const char *text = conf_reader_column_get(p.cr, static_cast<int32_t>(i), &column_status);
         check(text != nullptr && column_status == CONF_READER_OK && want.columns[i] == text,
@@ -85,13 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t key_pick = in.byte();
     pass p{std::vector<unsigned char>(buffer_size), nullptr, {}, in.text(4), {}};
     const std::string_view content = in.bytes(4096);
-    file_write(content);
+    test_support::run_dir().write("rows", content);
     p.cr = conf_reader_prepare(p.buffer.data(), buffer_size);
     if (conf_reader_src_file_set(p.cr, rows_path().c_str(), column_count) != CONF_READER_OK) {
         return 0;
     }
     p.lines = row_model::pieces(content);
-    p.shape = {static_cast<uint32_t>(column_count), buffer_size - CONF_READER_HDR_SIZE, rows_path().size()};
+    p.shape = {static_cast<uint32_t>(column_count), buffer_size - CONF_READER_HDR_SIZE,
+               rows_path().size()};
 
     // A sequential pass to its end, then the first fetch of the next pass.
     uint32_t after = 0;
@@ -109,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A keyed fetch for the key column of some row (or a text no row holds), then the row after.
     std::vector<std::vector<std::string>> rows;
     for (uint32_t line = 0; rows.size() < kMostFetches;) {
-        row_model::fetch_result next = row_model::fetch(p.lines, line, p.separators, p.shape, nullptr, 0);
+        row_model::fetch_result next =
+            row_model::fetch(p.lines, line, p.separators, p.shape, nullptr, 0);
         if (next.status != CONF_READER_OK) {
             break;
         }

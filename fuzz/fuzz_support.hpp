@@ -2,8 +2,6 @@
 #ifndef CONF_READER_FUZZ_SUPPORT_HPP
 #define CONF_READER_FUZZ_SUPPORT_HPP
 
-#include "conf_reader.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,8 +60,8 @@ private:
 };
 
 // Ends the run as a crash, naming the broken promise, so that the fuzzer keeps the input.
-[[noreturn]] inline void fail(const char *what) {
-    std::fprintf(stderr, "broken: %s\n", what);
+[[noreturn]] inline void fail(const std::string &what) {
+    std::fprintf(stderr, "broken: %s\n", what.c_str());
     std::fflush(stderr);
     std::abort();
 }
@@ -71,22 +69,6 @@ private:
 inline void check(bool holds, const char *what) {
     if (!holds) {
         fail(what);
-    }
-}
-
-// A status word some call may answer: one of the library's own (never the internal SKIP) or an
-// operating-system error.
-inline bool is_status_word(uint32_t status) {
-    switch (status) {
-        case CONF_READER_OK:
-        case CONF_READER_ERR_INVALID:
-        case CONF_READER_ERR_NO_SPACE:
-        case CONF_READER_ERR_NOT_FOUND:
-        case CONF_READER_ERR_FORMAT:
-        case CONF_READER_ERR_STALE:
-            return true;
-        default:
-            return conf_reader_status_is_system(status) != 0;
     }
 }
 

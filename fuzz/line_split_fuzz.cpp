@@ -12,6 +12,7 @@
 #include "row_model.hpp"
 #include "rows_scan.hpp"
 #include "short_lines.hpp"
+#include "status_words.hpp"
 
 #include <cstring>
 #include <vector>
@@ -134,7 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const std::vector<unsigned char> before = buffer;
         const uint32_t status = line_status(cr, piece, set, wanted, ++number, room);
         const row_model::line_result model = row_model::line_split(piece, separators, shape);
-        check(status == model.status, "the splitter's status differs from the model");
+        if (status != model.status) {
+            fuzz_support::fail("the splitter answered " + test_support::status_name(status) +
+                               ", the model " + test_support::status_name(model.status));
+        }
         check(std::memcmp(buffer.data(), before.data(), CONF_READER_HDR_SIZE) == 0,
               "the splitter wrote a header word");
         if (status == CONF_READER_SKIP) {

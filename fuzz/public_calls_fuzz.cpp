@@ -3,12 +3,12 @@
 // declared size, never changes a reader's magic or size word, and a copy is what it promises.
 #include "conf_reader.h"
 #include "fuzz_support.hpp"
+#include "header_words.hpp"
 #include "reader_table.hpp"
+#include "status_words.hpp"
+#include "temp_dir.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +17,7 @@
 #include <vector>
 
 using fuzz_support::check;
-using fuzz_support::is_status_word;
+using test_support::word;
 
 namespace {
 
@@ -28,29 +28,21 @@ constexpr unsigned char kUntouched = 0xA5;
 struct buffer {
     std::vector<unsigned char> bytes;
     conf_reader_t *reader() { return reinterpret_cast<conf_reader_t *>(bytes.data()); }
-    uint32_t word(unsigned index) const {
-        uint32_t net = 0;
-        std::memcpy(&net, bytes.data() + 4 * index, sizeof net);
-        return ntohl(net);
+    uint32_t word_at(word which) const { return test_support::word_get(bytes.data(), which); }
+    void word_set(word which, uint32_t value) {
+        test_support::word_put(bytes.data(), which, value);
     }
 };
 
-// A folder of our own holding the row file the input writes.
-const std::string &work_dir() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/conf_reader_fuzz.XXXXXX";
-        check(mkdtemp(pattern) != nullptr, "no working folder");
-        return std::string(pattern);
-    }();
-    return dir;
-}
+// The folder of our own that holds the row file the input writes.
+const std::string &work_dir() { return test_support::run_dir().path(); }
 
-void file_write(const std::string &path, std::string_view content) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    check(fd >= 0, "cannot write the row file");
-    check(write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()),
-          "short write of the row file");
-    close(fd);
+// A call answered one of the status words the header lists.
+void answer_check(uint32_t status, const char *call) {
+    if (!test_support::status_is_answer(status)) {
+        fuzz_support::fail(std::string(call) + " answered " + test_support::status_name(status) +
+                           ", no status word");
+    }
 }
 
 // Whether a fetch may open this path without blocking or reading without end: ours, a folder,
@@ -65,14 +57,10 @@ bool safe_to_open(const char *path) {
         return true;
     }
     char *real = realpath(path, nullptr);
-    const bool ours = real != nullptr && std::strncmp(real, work_dir().c_str(), work_dir().size()) == 0;
+    const bool ours =
+        real != nullptr && std::strncmp(real, work_dir().c_str(), work_dir().size()) == 0;
     std::free(real);
     return ours && S_ISREG(st.st_mode);
-}
-
-void word_put(buffer &b, unsigned index, uint32_t value) {
-    const uint32_t net = htonl(value);
-    std::memcpy(b.bytes.data() + 4 * index, &net, sizeof net);
 }
 
 // Input bytes as a buffer whose size word is its size and whose magic is right, byte-swapped or
@@ -83,7 +71,8 @@ buffer buffer_from(fuzz_support::input &in) {
     const uint8_t how = in.byte();
     if ((how & 8U) != 0 && size >= CONF_READER_HDR_SIZE) {
         const std::string path = work_dir() + "/rows";
-        conf_reader_src_file_set(conf_reader_prepare(b.bytes.data(), size), path.c_str(), in.small());
+        conf_reader_src_file_set(conf_reader_prepare(b.bytes.data(), size), path.c_str(),
+                                 in.small());
         for (uint8_t n = in.byte() % 4U; n > 0; --n) {
             b.bytes[in.u16() % size] = in.byte();
         }
@@ -92,17 +81,17 @@ buffer buffer_from(fuzz_support::input &in) {
         std::memcpy(b.bytes.data(), head.data(), head.size());
     }
     if ((how & 3U) == 1) {
-        word_put(b, 0, CONF_READER_MAGIC);
+        b.word_set(word::magic, CONF_READER_MAGIC);
     } else if ((how & 3U) == 2) {
-        word_put(b, 0, 0x40DA7C56U);  // the magic in the other byte order
+        b.word_set(word::magic, 0x40DA7C56U);  // the magic in the other byte order
     }
-    word_put(b, 1, size);
+    b.word_set(word::size, size);
     return b;
 }
 
 void sizeof_check(buffer &b) {
     const uint32_t used = conf_reader_sizeof(b.reader());
-    check(used == UINT32_MAX || (used >= CONF_READER_HDR_SIZE && used <= b.word(1)),
+    check(used == UINT32_MAX || (used >= CONF_READER_HDR_SIZE && used <= b.word_at(word::size)),
           "sizeof answered more than the buffer");
 }
 
@@ -123,7 +112,7 @@ void clone_check(buffer &from, fuzz_support::input &in) {
         return;
     }
     check(used <= to_size, "clone copied into a destination too small");
-    check(to.word(1) == to_size, "the copy's size word is not its size");
+    check(to.word_at(word::size) == to_size, "the copy's size word is not its size");
     check(std::memcmp(to.bytes.data(), from.bytes.data(), 4) == 0 &&
               std::memcmp(to.bytes.data() + 8, from.bytes.data() + 8, used - 8) == 0,
           "the copy differs from its source");
@@ -139,12 +128,14 @@ void clone_check(buffer &from, fuzz_support::input &in) {
 void column_check(buffer &b, int32_t column) {
     uint32_t status = UINT32_MAX;
     const char *text = conf_reader_column_get(b.reader(), column, &status);
-    check(is_status_word(status), "column_get answered no status word");
+    answer_check(status, "column_get");
     check((text != nullptr) == (status == CONF_READER_OK), "column_get's text and status disagree");
     if (text != nullptr) {
-        const auto offset = static_cast<size_t>(reinterpret_cast<const unsigned char *>(text) - b.bytes.data());
-        check(offset >= CONF_READER_HDR_SIZE && offset < b.word(1) &&
-                  std::memchr(text, '\0', b.word(1) - offset) != nullptr,
+        const auto offset =
+            static_cast<size_t>(reinterpret_cast<const unsigned char *>(text) - b.bytes.data());
+        const uint32_t size = b.word_at(word::size);
+        check(offset >= CONF_READER_HDR_SIZE && offset < size &&
+                  std::memchr(text, '\0', size - offset) != nullptr,
               "a column text lies outside the buffer");
     }
 }
@@ -162,7 +153,7 @@ void fetch_check(buffer &b, fuzz_support::input &in) {
     }
     const uint32_t status = conf_reader_fetch(b.reader(), separators.c_str(),
                                               keyed ? key.c_str() : nullptr, key_column, 0);
-    check(is_status_word(status), "fetch answered no status word");
+    answer_check(status, "fetch");
 }
 
 }  // namespace
@@ -170,11 +161,11 @@ void fetch_check(buffer &b, fuzz_support::input &in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_support::quiet_stdout();
     fuzz_support::input in(data, size);
-    file_write(work_dir() + "/rows", in.text(300));
+    test_support::run_dir().write("rows", in.text(300));
     buffer b = buffer_from(in);
     for (int step = 0; step < 16 && !in.empty(); ++step) {
-        const uint32_t magic = b.word(0);
-        const uint32_t declared = b.word(1);
+        const uint32_t magic = b.word_at(word::magic);
+        const uint32_t declared = b.word_at(word::size);
         switch (in.byte() % 6U) {
             case 0:
                 sizeof_check(b);
@@ -183,12 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 clone_check(b, in);
                 continue;  // the reader may now be the copy, with its own size
             case 2:
-                check(is_status_word(conf_reader_rewind(b.reader())), "rewind answered no status word");
+                answer_check(conf_reader_rewind(b.reader()), "rewind");
                 break;
             case 3: {
                 const std::string path = (in.byte() & 1U) != 0 ? in.text(24) : work_dir() + "/rows";
-                check(is_status_word(conf_reader_src_file_set(b.reader(), path.c_str(), in.small())),
-                      "src_file_set answered no status word");
+                answer_check(conf_reader_src_file_set(b.reader(), path.c_str(), in.small()),
+                             "src_file_set");
                 break;
             }
             case 4:
@@ -198,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 column_check(b, in.small());
                 break;
         }
-        check(b.word(0) == magic && b.word(1) == declared, "a call wrote the magic or size word");
+        check(b.word_at(word::magic) == magic && b.word_at(word::size) == declared,
+              "a call wrote the magic or size word");
     }
     return 0;
 }

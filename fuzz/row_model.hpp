@@ -78,7 +78,8 @@ inline std::vector<std::string_view> pieces(std::string_view file) {
     std::vector<std::string_view> out;
     while (!file.empty()) {
         const size_t feed = file.substr(0, kMost).find('\n');
-        const size_t length = feed == std::string_view::npos ? std::min(kMost, file.size()) : feed + 1;
+        const size_t length =
+            feed == std::string_view::npos ? std::min(kMost, file.size()) : feed + 1;
         out.push_back(file.substr(0, length));
         file.remove_prefix(length);
     }
@@ -95,8 +96,8 @@ struct fetch_result {
 // The fetch that starts reading after line `after`: the next row with `key` in `key_column`
 // (any row when `key` is null), the first malformed line on the way, or the end of the file.
 inline fetch_result fetch(const std::vector<std::string_view> &lines, uint32_t after,
-                          const std::string &separators, const reader_shape &shape,
-                          const char *key, int32_t key_column) {
+                          const std::string &separators, const reader_shape &shape, const char *key,
+                          int32_t key_column) {
     for (size_t i = after; i < lines.size(); ++i) {
         line_result row = line_split(lines[i], separators, shape);
         const auto number = static_cast<uint32_t>(i + 1);
@@ -106,9 +107,10 @@ inline fetch_result fetch(const std::vector<std::string_view> &lines, uint32_t a
         if (row.status != CONF_READER_OK) {
             return {row.status, number, {}};
         }
-        const bool wanted = key == nullptr ||
-                            (key_column >= 0 && static_cast<size_t>(key_column) < row.columns.size() &&
-                             row.columns[static_cast<size_t>(key_column)] == key);
+        const bool wanted =
+            key == nullptr ||
+            (key_column >= 0 && static_cast<size_t>(key_column) < row.columns.size() &&
+             row.columns[static_cast<size_t>(key_column)] == key);
         if (wanted) {
             return {CONF_READER_OK, number, std::move(row.columns)};
         }

@@ -35,17 +35,19 @@ struct model {
 };
 
 bool same_tail(const std::vector<unsigned char> &before, region &now, size_t from) {
-    return from >= now.size() || std::memcmp(before.data() + from, now.data() + from,
-                                             now.size() - from) == 0;
+    return from >= now.size() ||
+           std::memcmp(before.data() + from, now.data() + from, now.size() - from) == 0;
 }
 
-void text_check(const char *text, region &where, uint64_t used, const std::optional<std::string> &want) {
+void text_check(const char *text, region &where, uint64_t used,
+                const std::optional<std::string> &want) {
     if (!want) {
         check(text == nullptr, "get answered a text for an entry never stored");
         return;
     }
     check(text != nullptr && *want == text, "get answered another text");
-    const auto offset = static_cast<uint64_t>(reinterpret_cast<const unsigned char *>(text) - where.data());
+    const auto offset =
+        static_cast<uint64_t>(reinterpret_cast<const unsigned char *>(text) - where.data());
     check(offset + want->size() < used, "a text lies outside the bytes in use");
 }
 
@@ -54,8 +56,9 @@ void table_init(fuzz_support::input &in, region &where, std::optional<model> &ta
     const auto capacity = static_cast<int32_t>(in.u16() % (where.size() + 2)) - 1;
     const std::vector<unsigned char> before = where.copy();
     const int32_t answer = sysmgr_strings_init(where.data(), count, capacity);
-    const bool fits = count >= 0 && capacity >= 0 &&
-                      row_model::table_head(static_cast<uint32_t>(count)) <= static_cast<uint64_t>(capacity);
+    const bool fits =
+        count >= 0 && capacity >= 0 &&
+        row_model::table_head(static_cast<uint32_t>(count)) <= static_cast<uint64_t>(capacity);
     check((answer == 0) == fits, "init disagrees with the model");
     if (answer != 0) {
         check(same_tail(before, where, 0), "a failed init wrote");
@@ -74,7 +77,8 @@ void table_append(fuzz_support::input &in, region &where, model &table) {
     const std::vector<unsigned char> before = where.copy();
     const int32_t answer = sysmgr_strings_append(where.data(), text.c_str(), index, capacity);
     bool fits = index >= 0 && static_cast<size_t>(index) < table.entries.size() &&
-                capacity >= SYSMGR_STRINGS_MIN_SIZE && table.used <= static_cast<uint64_t>(capacity);
+                capacity >= SYSMGR_STRINGS_MIN_SIZE &&
+                table.used <= static_cast<uint64_t>(capacity);
     uint64_t used = table.used;
     if (fits) {
         const std::optional<std::string> &old = table.entries[static_cast<size_t>(index)];
@@ -86,7 +90,8 @@ void table_append(fuzz_support::input &in, region &where, model &table) {
         check(same_tail(before, where, 0), "a failed append changed the table");
         return;
     }
-    check(same_tail(before, where, static_cast<size_t>(capacity)), "append wrote past its capacity");
+    check(same_tail(before, where, static_cast<size_t>(capacity)),
+          "append wrote past its capacity");
     table.entries[static_cast<size_t>(index)] = text;
     table.used = used;
 }
@@ -95,7 +100,8 @@ void table_get(fuzz_support::input &in, region &where, const model &table) {
     const int32_t index = in.small();
     const char *text = sysmgr_strings_get(where.data(), index);
     const bool inside = index >= 0 && static_cast<size_t>(index) < table.entries.size();
-    text_check(text, where, table.used, inside ? table.entries[static_cast<size_t>(index)] : std::nullopt);
+    text_check(text, where, table.used,
+               inside ? table.entries[static_cast<size_t>(index)] : std::nullopt);
 }
 
 // A byte copy of the bytes in use, at another address, is the same table.
@@ -125,13 +131,16 @@ void raw_table(fuzz_support::input &in) {
         const int32_t index = in.small();
         const char *text = sysmgr_strings_get(where.data(), index);
         if (text != nullptr) {
-            const auto offset = static_cast<size_t>(reinterpret_cast<const unsigned char *>(text) - where.data());
-            check(offset < where.size() && std::memchr(text, '\0', where.size() - offset) != nullptr,
-                  "a raw table's text runs outside it");
+            const auto offset =
+                static_cast<size_t>(reinterpret_cast<const unsigned char *>(text) - where.data());
+            check(
+                offset < where.size() && std::memchr(text, '\0', where.size() - offset) != nullptr,
+                "a raw table's text runs outside it");
         }
         const std::string value = in.text(24);
         if (sysmgr_strings_append(where.data(), value.c_str(), index, capacity) == 0) {
-            check(sysmgr_strings_sizeof(where.data()) <= where.size(), "append grew past the region");
+            check(sysmgr_strings_sizeof(where.data()) <= where.size(),
+                  "append grew past the region");
         }
     }
 }
@@ -160,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 table_get(in, where, *table);
                 break;
             case 3:
-                check(sysmgr_strings_sizeof(where.data()) == table->used, "sizeof differs from the model");
+                check(sysmgr_strings_sizeof(where.data()) == table->used,
+                      "sizeof differs from the model");
                 break;
             default:
                 table_move(in, where, *table);

@@ -31,14 +31,22 @@ typedef struct conf_reader conf_reader_t;
 
 /* Status words. The library's own errors have the upper half-word 0x4075; operating-system errors
  * are CONF_READER_ERR_SYSTEM plus the failing call's errno & 0xFFF. */
-#define CONF_READER_OK UINT32_C(0)                     /* success */
-#define CONF_READER_ERR_INVALID UINT32_C(0x40750000)   /* not a reader, a null argument, no source set, a column outside the row */
-#define CONF_READER_ERR_NO_SPACE UINT32_C(0x40750001)  /* the buffer cannot hold the table, path or row */
-#define CONF_READER_SKIP UINT32_C(0x40750002)          /* internal only: a line with no row; never answered */
-#define CONF_READER_ERR_NOT_FOUND UINT32_C(0x40750003) /* no row with the key, or no row after the current one */
-#define CONF_READER_ERR_FORMAT UINT32_C(0x40750004)    /* a data line with an empty column or too few columns */
-#define CONF_READER_ERR_STALE UINT32_C(0x40750005)     /* no current row, or the file changed since it was read */
-#define CONF_READER_ERR_SYSTEM UINT32_C(0x80750000)    /* plus errno & 0xFFF: an operating-system call failed */
+/* success */
+#define CONF_READER_OK UINT32_C(0)
+/* not a reader, a null argument, no source set, a column outside the row */
+#define CONF_READER_ERR_INVALID UINT32_C(0x40750000)
+/* the buffer cannot hold the table, path or row */
+#define CONF_READER_ERR_NO_SPACE UINT32_C(0x40750001)
+/* internal only: a line with no row; never answered */
+#define CONF_READER_SKIP UINT32_C(0x40750002)
+/* no row with the key, or no row after the current one */
+#define CONF_READER_ERR_NOT_FOUND UINT32_C(0x40750003)
+/* a data line with an empty column or too few columns */
+#define CONF_READER_ERR_FORMAT UINT32_C(0x40750004)
+/* no current row, or the file changed since it was read */
+#define CONF_READER_ERR_STALE UINT32_C(0x40750005)
+/* plus errno & 0xFFF: an operating-system call failed */
+#define CONF_READER_ERR_SYSTEM UINT32_C(0x80750000)
 
 /* Whether a status word is an operating-system failure: CONF_READER_ERR_SYSTEM plus an errno of
  * at most 0xFFF. */

@@ -233,7 +233,8 @@ template <uint32_t Columns, class Blocks>
 // that `plan` lets pass: answers the offset of the first line it leaves, `blocks` having counted
 // the line feeds before it. `Blocks` supplies the masks of each block of kBits<word> bytes: scan()
 // for the blocks in turn, which may count their line feeds, at() for a block once more, which does
-// not; feeds_add() counts a block passed, feeds_stop() the line feeds passed in the block stopped at.
+// not; feeds_add() counts a block passed, feeds_stop() the line feeds passed in the block stopped
+// at.
 template <uint32_t Columns, class Blocks>
 [[gnu::always_inline]] inline size_t blocks_pass(Blocks &blocks, const char *text,
                                                  const pass_plan<typename Blocks::word> &plan) {

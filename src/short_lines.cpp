@@ -49,6 +49,7 @@ CONF_READER_VECTOR_CODE uint32_t bits_of(__m128i low, __m128i high) {
 // its text ends, and which of the bytes before are separators (every bit from the text's end up
 // is set).
 struct short_line {
+    // cppcheck-suppress unusedStructMember ; read by the templates below, which it does not follow
     size_t length;
     size_t text_end;
     uint64_t separators;

@@ -1,6 +1,8 @@
 // Readers in several threads at once over one file, each in its own buffer: a fetch's line buffer
 // and position belong to the call, so every thread sees what one thread alone sees.
-#include "test_support.hpp"
+#include "row_reader.hpp"
+#include "stdout_capture.hpp"
+#include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 namespace {
 
 using test_support::row_reader;
-using test_support::status_name;
 using test_support::temp_dir;
 using transcript = std::vector<std::string>;
 

@@ -1,7 +1,10 @@
 // Every operating-system call the library makes, failed in turn at each of its occurrences: each
 // answers the right status, closes what it opened and leaves the reader as its contract says.
 #include "fault_shim.hpp"
-#include "test_support.hpp"
+#include "header_words.hpp"
+#include "reader_buffer.hpp"
+#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +20,10 @@ namespace {
 
 using fault::call;
 using test_support::reader_buffer;
+using test_support::word;
 
 constexpr uint32_t kBufferSize = 2048;
 constexpr int kRows = 40;
-
-// Header words by index.
-constexpr unsigned kSrcSet = 2;
-constexpr unsigned kRowValid = 3;
-constexpr unsigned kColumnCount = 6;
-constexpr unsigned kLineCount = 8;
 
 // Rows long enough that a pass over them takes several reads of the library's line source.
 std::string rows_text() {
@@ -52,8 +50,7 @@ struct world {
     reader_buffer buffer{kBufferSize};
 
     conf_reader_t *cr() { return buffer.get(); }
-    uint32_t word(unsigned index) const { return buffer.word(index); }
-    std::vector<unsigned char> bytes() { return {buffer.bytes(), buffer.bytes() + kBufferSize}; }
+    std::vector<unsigned char> bytes() const { return buffer.copy(); }
     uint32_t fetch(const char *key = nullptr, int32_t retries = 0) {
         return conf_reader_fetch(cr(), " ", key, 0, retries);
     }
@@ -71,7 +68,8 @@ struct scenario {
     const char *name;
     std::function<void(world &)> setup;
     std::function<answer(world &)> operation;
-    bool fetch_with_row;  // a sequential fetch that checks a held row: its fstat is the change check
+    // A sequential fetch that checks a held row: its fstat is the change check.
+    bool fetch_with_row;
     std::function<void(unsigned)> on_sleep = {};
 };
 
@@ -94,10 +92,12 @@ std::string g_waiting_dir;
 
 const std::vector<scenario> &scenarios() {
     static const std::vector<scenario> all{
-        {"FirstRow", [](world &w) { fetch_times(w, 0); }, [](world &w) { return fetch_of(w); }, false},
+        {"FirstRow", [](world &w) { fetch_times(w, 0); }, [](world &w) { return fetch_of(w); },
+         false},
         {"RowDeepInTheFile", [](world &w) { fetch_times(w, kRows - 5); },
          [](world &w) { return fetch_of(w); }, true},
-        {"EndOfFile", [](world &w) { fetch_times(w, kRows); }, [](world &w) { return fetch_of(w); }, true},
+        {"EndOfFile", [](world &w) { fetch_times(w, kRows); }, [](world &w) { return fetch_of(w); },
+         true},
         {"KeyOfTheLastRow", [](world &w) { fetch_times(w, 1); },
          [](world &w) { return fetch_of(w, ("name" + std::to_string(kRows - 1)).c_str()); }, false},
         {"KeyNoRowHolds", [](world &w) { fetch_times(w, 1); },
@@ -136,9 +136,8 @@ struct outcome {
     std::array<unsigned, fault::kCalls> calls;
 };
 
-uint32_t word_of(const std::vector<unsigned char> &bytes, unsigned index) {
-    return static_cast<uint32_t>(bytes[4 * index] << 24U | bytes[4 * index + 1] << 16U |
-                                 bytes[4 * index + 2] << 8U | bytes[4 * index + 3]);
+uint32_t word_of(const std::vector<unsigned char> &bytes, word which) {
+    return test_support::word_get(bytes.data(), which);
 }
 
 outcome run(const scenario &s, const fault::plan *failure) {
@@ -155,11 +154,11 @@ outcome run(const scenario &s, const fault::plan *failure) {
     }
     out.descriptors_after = test_support::open_descriptors();
     out.after = w.bytes();
-    for (int32_t column = 0; column < 3 && word_of(out.after, kRowValid) == 1; ++column) {
+    for (int32_t column = 0; column < 3 && word_of(out.after, word::row_valid) == 1; ++column) {
         out.columns.push_back(w.column(column));
     }
     // Whatever the fault left, a sequential fetch now reads on from where the reader stands.
-    if (word_of(out.after, kRowValid) == 0) {
+    if (word_of(out.after, word::row_valid) == 0) {
         if (!std::filesystem::exists(w.path)) {
             w.dir.write("rows", rows_text());
         }
@@ -170,8 +169,10 @@ outcome run(const scenario &s, const fault::plan *failure) {
 }
 
 // What the call answers, and how it leaves the reader, when `failure` strikes.
-std::pair<answer, left> expected(const scenario &s, const outcome &clean, const fault::plan &failure) {
-    const uint32_t system = CONF_READER_ERR_SYSTEM + (static_cast<uint32_t>(failure.error) & 0xFFFU);
+std::pair<answer, left> expected(const scenario &s, const outcome &clean,
+                                 const fault::plan &failure) {
+    const uint32_t system =
+        CONF_READER_ERR_SYSTEM + (static_cast<uint32_t>(failure.error) & 0xFFFU);
     switch (failure.kind) {
         case call::open:
             if (failure.error == EINTR) {
@@ -185,11 +186,14 @@ std::pair<answer, left> expected(const scenario &s, const outcome &clean, const 
             return {{system, ""}, left::no_row};
         case call::fstat:
             if (s.fetch_with_row) {
-                return {{CONF_READER_ERR_STALE, ""}, left::rewound};  // a file that cannot be examined
+                // A file that cannot be examined has changed.
+                return {{CONF_READER_ERR_STALE, ""}, left::rewound};
             }
-            return {{clean.got.status == CONF_READER_OK ? system : clean.got.status, ""}, left::no_row};
+            return {{clean.got.status == CONF_READER_OK ? system : clean.got.status, ""},
+                    left::no_row};
         case call::stat:
-            return {{CONF_READER_ERR_STALE, ""}, left::row_dropped};  // only column access looks it up
+            return {{CONF_READER_ERR_STALE, ""},
+                    left::row_dropped};  // only column access looks it up
         case call::close:
         case call::sleep:
             break;
@@ -201,24 +205,27 @@ void state_check(left want, const outcome &got, const outcome &clean) {
     switch (want) {
         case left::as_without_fault:
             // The path and the stamp differ from run to run; the rest may not.
-            for (const unsigned index : {kSrcSet, kRowValid, kColumnCount, kLineCount}) {
-                EXPECT_EQ(word_of(got.after, index), word_of(clean.after, index)) << "header word " << index;
+            for (const word which :
+                 {word::src_set, word::row_valid, word::column_count, word::line_count}) {
+                EXPECT_EQ(word_of(got.after, which), word_of(clean.after, which))
+                    << "header word " << static_cast<unsigned>(which);
             }
             EXPECT_EQ(got.columns, clean.columns);
             break;
         case left::unchanged:
-            EXPECT_TRUE(got.after == got.before) << "a fetch that could not open the file changed the reader";
+            EXPECT_TRUE(got.after == got.before)
+                << "a fetch that could not open the file changed the reader";
             break;
         case left::no_row:
-            EXPECT_EQ(word_of(got.after, kRowValid), 0U) << "a failed fetch left a row";
+            EXPECT_EQ(word_of(got.after, word::row_valid), 0U) << "a failed fetch left a row";
             break;
         case left::rewound:
-            EXPECT_EQ(word_of(got.after, kRowValid), 0U);
-            EXPECT_EQ(word_of(got.after, kLineCount), 0U) << "a changed file did not rewind";
+            EXPECT_EQ(word_of(got.after, word::row_valid), 0U);
+            EXPECT_EQ(word_of(got.after, word::line_count), 0U) << "a changed file did not rewind";
             break;
         case left::row_dropped:
-            EXPECT_EQ(word_of(got.after, kRowValid), 0U);
-            EXPECT_EQ(word_of(got.after, kLineCount), word_of(got.before, kLineCount))
+            EXPECT_EQ(word_of(got.after, word::row_valid), 0U);
+            EXPECT_EQ(word_of(got.after, word::line_count), word_of(got.before, word::line_count))
                 << "column access moved the position";
             break;
     }
@@ -244,14 +251,15 @@ TEST_P(FaultWalk, EveryCallFailsCleanly) {
                         continue;  // a call interrupted for ever is retried for ever
                     }
                     const fault::plan failure{kind, nth, error, persistent};
-                    SCOPED_TRACE(std::string(fault::name_of(kind)) + " call " + std::to_string(nth) +
-                                 " fails with errno " + std::to_string(error) +
-                                 (persistent ? " from then on" : " once"));
+                    SCOPED_TRACE(std::string(fault::name_of(kind)) + " call " +
+                                 std::to_string(nth) + " fails with errno " +
+                                 std::to_string(error) + (persistent ? " from then on" : " once"));
                     const outcome got = run(s, &failure);
                     const auto [want, state] = expected(s, clean, failure);
                     EXPECT_EQ(got.got.status, want.status);
                     EXPECT_EQ(got.got.text, want.text);
-                    EXPECT_EQ(got.descriptors_after, got.descriptors_before) << "a descriptor leaked";
+                    EXPECT_EQ(got.descriptors_after, got.descriptors_before)
+                        << "a descriptor leaked";
                     state_check(state, got, clean);
                     ++runs;
                 }
@@ -262,7 +270,9 @@ TEST_P(FaultWalk, EveryCallFailsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, FaultWalk, testing::ValuesIn(scenarios()),
-                         [](const testing::TestParamInfo<scenario> &param) { return param.param.name; });
+                         [](const testing::TestParamInfo<scenario> &param) {
+                             return param.param.name;
+                         });
 
 // A walk is only as good as the calls it sees: every kind must reach the shim from the library,
 // and none of the test's own.

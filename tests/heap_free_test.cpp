@@ -1,150 +1,28 @@
-// No public call touches the heap, on any path. Allocations are counted by a malloc of this
-// program's own in front of glibc's, which every caller in the process reaches (the library and
-// libc's stdio included); under a sanitizer, which owns malloc, by its allocator hooks.
-#include "test_support.hpp"
+// No public call touches the heap, on any path: the support's heap counter sees every caller in
+// the process, the library and libc's stdio included.
+#include "heap_count.hpp"
+#include "reader_buffer.hpp"
+#include "row_fixtures.hpp"
+#include "stdout_capture.hpp"
+#include "table_costs.hpp"
+#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 #include <conf_reader.hpp>
 
-#include <malloc.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
-
-// A sanitizer that brings its own malloc would lose it to ours; its hooks count instead.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define HEAP_COUNT_BY_SANITIZER_HOOKS
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define HEAP_COUNT_BY_SANITIZER_HOOKS
-#endif
-#endif
-
 namespace {
 
-std::atomic<uint64_t> allocations{0};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-std::atomic<uint64_t> releases{0};     // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-
-void allocation_count() { allocations.fetch_add(1, std::memory_order_relaxed); }
-void release_count() { releases.fetch_add(1, std::memory_order_relaxed); }
-
-}  // namespace
-
-#ifdef HEAP_COUNT_BY_SANITIZER_HOOKS
-
-extern "C" int __sanitizer_install_malloc_and_free_hooks(  // NOLINT(bugprone-reserved-identifier)
-    void (*malloc_hook)(const volatile void *, size_t), void (*free_hook)(const volatile void *));
-
-namespace {
-
-void on_malloc(const volatile void * /*p*/, size_t /*size*/) { allocation_count(); }
-void on_free(const volatile void * /*p*/) { release_count(); }
-
-bool counter_installed() {
-    static const bool installed =
-        __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
-    return installed;
-}
-
-}  // namespace
-
-#else
-
-// glibc's allocator under its own names, which stay when malloc and friends are replaced.
-extern "C" {
-void *__libc_malloc(size_t size);                      // NOLINT(bugprone-reserved-identifier)
-void *__libc_calloc(size_t count, size_t size);        // NOLINT(bugprone-reserved-identifier)
-void *__libc_realloc(void *p, size_t size);            // NOLINT(bugprone-reserved-identifier)
-void __libc_free(void *p);                             // NOLINT(bugprone-reserved-identifier)
-void *__libc_memalign(size_t alignment, size_t size);  // NOLINT(bugprone-reserved-identifier)
-
-void *malloc(size_t size) noexcept {
-    allocation_count();
-    return __libc_malloc(size);
-}
-
-void *calloc(size_t count, size_t size) noexcept {
-    allocation_count();
-    return __libc_calloc(count, size);
-}
-
-void *realloc(void *p, size_t size) noexcept {
-    allocation_count();
-    return __libc_realloc(p, size);
-}
-
-void free(void *p) noexcept {
-    if (p != nullptr) {
-        release_count();
-    }
-    __libc_free(p);
-}
-
-void *memalign(size_t alignment, size_t size) noexcept {
-    allocation_count();
-    return __libc_memalign(alignment, size);
-}
-
-void *aligned_alloc(size_t alignment, size_t size) noexcept {
-    allocation_count();
-    return __libc_memalign(alignment, size);
-}
-
-int posix_memalign(void **out, size_t alignment, size_t size) noexcept {
-    allocation_count();
-    if (alignment % sizeof(void *) != 0 || (alignment & (alignment - 1)) != 0) {
-        return EINVAL;
-    }
-    void *p = __libc_memalign(alignment, size);
-    if (p == nullptr) {
-        return ENOMEM;
-    }
-    *out = p;
-    return 0;
-}
-}  // extern "C"
-
-namespace {
-
-bool counter_installed() { return true; }
-
-}  // namespace
-
-#endif
-
-namespace {
-
+using test_support::heap_calls;
+using test_support::heap_calls_made;
 using test_support::reader_buffer;
-
-struct heap_use {
-    uint64_t allocations;
-    uint64_t releases;
-};
-
-heap_use heap_now() {
-    return {allocations.load(std::memory_order_relaxed), releases.load(std::memory_order_relaxed)};
-}
-
-// Valgrind puts its own malloc in place of libc's, inside libc too, where ours never sees it.
-bool under_valgrind() {
-#ifdef RUNNING_ON_VALGRIND
-    return RUNNING_ON_VALGRIND != 0;
-#else
-    return false;
-#endif
-}
 
 constexpr const char *kValgrind = "Valgrind replaces malloc inside libc: nothing to count there";
 
@@ -156,6 +34,9 @@ struct scene {
         dir.write("rows.rows", "# name value extra\nalpha 1 x\nbeta 2 y\n\n# between\ngamma 3 z");
     std::string malformed = dir.write("malformed.rows", "alpha 1 x\nbeta 2\ngamma 3 z\n");
     std::string wide = dir.write("wide.rows", "alpha " + std::string(400, 'w') + " z\n");
+    uint32_t wide_short_by_one = test_support::source_bytes(wide, 3) +
+                                 test_support::table_bytes({"alpha", std::string(400, 'w'), "z"}) -
+                                 1;
     std::string long_line = dir.write(
         "long.rows", "k1 " + std::string(300, 'v') + " " + std::string(300, 'w') + "\nk2 b c\n");
     std::string big = dir.write("big.rows", [] {
@@ -203,7 +84,7 @@ struct heap_case {
     step setup;  // not counted
     step call;   // counted: exactly one public call
     uint32_t status;
-    const char *printed;
+    std::string printed;
 };
 
 const heap_case kCases[] = {
@@ -246,12 +127,13 @@ const heap_case kCases[] = {
     {"fetch by a key no row holds", [](scene &s) { return source(s, s.rows); },
      [](scene &s) { return find(s, "delta"); }, CONF_READER_ERR_NOT_FOUND, ""},
     {"fetch reaching a short line", [](scene &s) { return source(s, s.malformed) | next(s); }, next,
-     CONF_READER_ERR_FORMAT, "Found 2 columns instead of 3.\nError on line 2.\n"},
-    {"fetch of a row too large for the buffer", [](scene &s) { return source(s, s.wide, 200); },
-     next, CONF_READER_ERR_NO_SPACE, "Error on line 1.\n"},
+     CONF_READER_ERR_FORMAT, test_support::too_few_columns(2, 3, 2)},
+    {"fetch of a row too large for the buffer",
+     [](scene &s) { return source(s, s.wide, s.wide_short_by_one); }, next,
+     CONF_READER_ERR_NO_SPACE, test_support::error_on_line(1)},
     {"fetch of the piece after an over-long line's first 511 characters",
      [](scene &s) { return source(s, s.long_line) | next(s); }, next, CONF_READER_ERR_FORMAT,
-     "Found 1 columns instead of 3.\nError on line 2.\n"},
+     test_support::too_few_columns(1, 3, 2)},
     {"fetch by key over many reads", [](scene &s) { return source(s, s.big); },
      [](scene &s) { return find(s, "key2999"); }, CONF_READER_OK, ""},
     {"fetch passing over many reads by count",
@@ -280,25 +162,27 @@ const heap_case kCases[] = {
 };
 
 TEST(HeapFree, CounterSeesAllocationsMadeInsideLibc) {
-    if (under_valgrind()) {
+    if (test_support::heap_under_valgrind()) {
         GTEST_SKIP() << kValgrind;
     }
-    ASSERT_TRUE(counter_installed()) << "the sanitizer's allocator hooks would not install";
+    ASSERT_TRUE(test_support::heap_counter_installed())
+        << "the sanitizer's allocator hooks would not install";
     const scene s;
-    const heap_use before = heap_now();
+    const heap_calls before = heap_calls_made();
     std::FILE *file = std::fopen(s.rows.c_str(), "r");  // stdio allocates its FILE
     ASSERT_NE(file, nullptr);
     std::fclose(file);
-    const heap_use after = heap_now();
+    const heap_calls after = heap_calls_made();
     EXPECT_GT(after.allocations, before.allocations);
     EXPECT_GT(after.releases, before.releases);
 }
 
 TEST(HeapFree, NoPublicCallAllocatesOnAnyPath) {
-    if (under_valgrind()) {
+    if (test_support::heap_under_valgrind()) {
         GTEST_SKIP() << kValgrind;
     }
-    ASSERT_TRUE(counter_installed()) << "the sanitizer's allocator hooks would not install";
+    ASSERT_TRUE(test_support::heap_counter_installed())
+        << "the sanitizer's allocator hooks would not install";
     scene s;
     {
         // stdio allocates stdout's buffer once, at the process's first write to it, whoever makes
@@ -312,9 +196,9 @@ TEST(HeapFree, NoPublicCallAllocatesOnAnyPath) {
             ASSERT_EQ(c.setup(s), CONF_READER_OK);
         }
         test_support::stdout_capture out;
-        const heap_use before = heap_now();
+        const heap_calls before = heap_calls_made();
         const uint32_t status = c.call(s);
-        const heap_use after = heap_now();
+        const heap_calls after = heap_calls_made();
         const std::string printed = out.finish();
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(printed, c.printed);
@@ -326,10 +210,11 @@ TEST(HeapFree, NoPublicCallAllocatesOnAnyPath) {
 // conf_reader.hpp over the same calls: a pass, a lookup, and every accessor of an error but
 // code().message(), which builds a std::string.
 TEST(HeapFree, CxxPassLookupAndErrorsAllocateNothing) {
-    if (under_valgrind()) {
+    if (test_support::heap_under_valgrind()) {
         GTEST_SKIP() << kValgrind;
     }
-    ASSERT_TRUE(counter_installed()) << "the sanitizer's allocator hooks would not install";
+    ASSERT_TRUE(test_support::heap_counter_installed())
+        << "the sanitizer's allocator hooks would not install";
     const scene s;
     confr::reader<4096> rd{{" "}};
     confr::reader<4096> bad{{" "}};
@@ -338,7 +223,7 @@ TEST(HeapFree, CxxPassLookupAndErrorsAllocateNothing) {
     ASSERT_FALSE(bad.open(s.malformed, 3));
     ASSERT_FALSE(missing.open(s.missing, 3));
     test_support::stdout_capture out;  // the malformed line's diagnostics
-    const heap_use before = heap_now();
+    const heap_calls before = heap_calls_made();
 
     confr::error err;
     std::size_t bytes = 0;
@@ -358,7 +243,7 @@ TEST(HeapFree, CxxPassLookupAndErrorsAllocateNothing) {
                            system.code() == std::errc::no_such_file_or_directory &&
                            system.kind() == confr::errc::system;
 
-    const heap_use after = heap_now();
+    const heap_calls after = heap_calls_made();
     out.finish();
     EXPECT_FALSE(err);
     EXPECT_EQ(bytes, 3U);

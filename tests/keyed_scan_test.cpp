@@ -1,23 +1,31 @@
 // A keyed scan copies into the table only the rows that may matter, yet answers as if it stored
 // every row it passed: a row too large for the table still fails the scan at its line.
-#include "test_support.hpp"
+#include "row_fixtures.hpp"
+#include "row_reader.hpp"
+#include "table_costs.hpp"
+#include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 using test_support::fetch_outcome;
 using test_support::row_reader;
+using test_support::source_bytes;
+using test_support::table_bytes;
 using test_support::temp_dir;
+using test_support::too_few_columns;
 
 TEST(KeyedScan, RowTooLargeAfterSmallerRowsFailsTheScanAtItsLine) {
     const temp_dir dir;
-    const std::string large = std::string(150, 'x') + " " + std::string(100, 'y') + " z\n";
-    const std::string path = dir.write("rows", "a b c\n" + large + "d e f\n");
-    row_reader measure(path, 3, 4096);
-    row_reader reader(path, 3, conf_reader_sizeof(measure.get()) + 200);
+    const std::vector<std::string> large = {std::string(150, 'x'), std::string(100, 'y'), "z"};
+    const std::string path =
+        dir.write("rows", "a b c\n" + large[0] + " " + large[1] + " z\nd e f\n");
+    // Room for every row but the large one, by a byte.
+    row_reader reader(path, 3, source_bytes(path, 3) + table_bytes(large) - 1);
     EXPECT_EQ(reader.keyed("d", 0), (fetch_outcome{"ERR_NO_SPACE", {}, "Error on line 2.\n"}));
     EXPECT_EQ(reader.keyed("a", 0), (fetch_outcome{"OK", {"a", "b", "c"}, ""}));
 }
@@ -26,13 +34,14 @@ TEST(KeyedScan, RowsPassedOverLeaveTheMatchAndTheMessagesAsTheyWere) {
     const temp_dir dir;
     const std::string path =
         dir.write("rows", "long_one long_two long_three\na b c\nd e f\nshort row\ng h i\n");
-    row_reader reader(path, 3, 160);
+    // Room for the longest row and no more.
+    row_reader reader(path, 3,
+                      source_bytes(path, 3) + table_bytes({"long_one", "long_two", "long_three"}));
     EXPECT_EQ(reader.keyed("d", 0), (fetch_outcome{"OK", {"d", "e", "f"}, ""}));
     EXPECT_EQ(reader.keyed("f", 2), (fetch_outcome{"OK", {"d", "e", "f"}, ""}));
-    EXPECT_EQ(reader.keyed("g", 0),
-              (fetch_outcome{"ERR_FORMAT", {}, "Found 2 columns instead of 3.\nError on line 4.\n"}));
-    EXPECT_EQ(reader.keyed("nothing", 1),
-              (fetch_outcome{"ERR_FORMAT", {}, "Found 2 columns instead of 3.\nError on line 4.\n"}));
+    const fetch_outcome short_line{"ERR_FORMAT", {}, too_few_columns(2, 3, 4)};
+    EXPECT_EQ(reader.keyed("g", 0), short_line);
+    EXPECT_EQ(reader.keyed("nothing", 1), short_line);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // fgets with a 512-byte buffer reads from the same bytes, whatever their lengths, NULs and line
 // feeds, and however the descriptor hands them out; a failing read is not the end of the file.
 #include "line_source.hpp"
-#include "test_support.hpp"
+#include "temp_dir.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,10 +1,14 @@
 // Setting a source, measuring, copying and rewinding readers: the header words, the bounds of the
 // caller's buffer, copies at any address and over themselves, and buffers that are no reader.
 #include "guarded_region.hpp"
+#include "header_words.hpp"
+#include "reader_buffer.hpp"
+#include "status_words.hpp"
+#include "stdout_capture.hpp"
 #include "sysmgr_strings.h"
-#include "test_support.hpp"
+#include "table_costs.hpp"
+#include "temp_dir.hpp"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,8 +21,12 @@ namespace {
 
 using test_support::guarded_region;
 using test_support::reader_buffer;
+using test_support::status_name;
 using test_support::stdout_capture;
 using test_support::temp_dir;
+using test_support::word;
+using test_support::word_get;
+using test_support::word_put;
 
 constexpr uint32_t kRoomy = 512;
 
@@ -49,34 +57,6 @@ std::vector<unsigned char> bytes_of(const void *at, size_t size) {
     return {first, first + size};
 }
 
-void put_word(void *at, uint32_t value) {
-    const uint32_t net = htonl(value);
-    std::memcpy(at, &net, sizeof net);
-}
-
-// A status word by its name in the header, else in hex, so that transcripts read as words.
-std::string said(uint32_t status) {
-    switch (status) {
-        case CONF_READER_OK:
-            return "OK";
-        case CONF_READER_ERR_INVALID:
-            return "INVALID";
-        case CONF_READER_ERR_NO_SPACE:
-            return "NO_SPACE";
-        case CONF_READER_ERR_NOT_FOUND:
-            return "NOT_FOUND";
-        case CONF_READER_ERR_FORMAT:
-            return "FORMAT";
-        case CONF_READER_ERR_STALE:
-            return "STALE";
-        default:
-            break;
-    }
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(status));
-    return hex;
-}
-
 // Columns 0 to 2 of the held row, or the status of the first column that answered none.
 std::vector<std::string> row_of(conf_reader_t *cr) {
     std::vector<std::string> row;
@@ -84,7 +64,7 @@ std::vector<std::string> row_of(conf_reader_t *cr) {
         uint32_t status = 0xFFFFFFFFU;
         const char *text = conf_reader_column_get(cr, column, &status);
         if (text == nullptr || status != CONF_READER_OK) {
-            return {"column " + std::to_string(column) + ": " + said(status)};
+            return {"column " + std::to_string(column) + ": " + status_name(status)};
         }
         row.emplace_back(text);
     }
@@ -119,12 +99,12 @@ uint32_t first_row_size(const row_file &rows) {
 // Every public call on the `size` bytes at `at`, in the order a caller makes them, as one line of
 // text each: what the reader answered. Equal transcripts mean the reader behaved the same.
 std::vector<std::string> every_call(unsigned char *at, uint32_t size, const row_file &rows) {
-    std::vector<std::string> said_lines;
+    std::vector<std::string> answers;
     const auto line = [&](const std::string &call, const std::string &answer) {
-        said_lines.push_back(call + ": " + answer);
+        answers.push_back(call + ": " + answer);
     };
     const auto row = [&](const std::string &call, uint32_t status, conf_reader_t *cr) {
-        std::string answer = said(status);
+        std::string answer = status_name(status);
         if (status == CONF_READER_OK) {
             for (const std::string &text : row_of(cr)) {
                 answer += " | " + text;
@@ -136,84 +116,85 @@ std::vector<std::string> every_call(unsigned char *at, uint32_t size, const row_
     conf_reader_t *const cr = conf_reader_prepare(at, size);
     line("prepare", cr == nullptr ? "null" : "a reader");
     line("sizeof", std::to_string(conf_reader_sizeof(cr)));
-    line("rewind", said(conf_reader_rewind(cr)));
-    line("fetch", said(next_row(cr)));
-    line("column 0", said(column_status(cr, 0)));
-    line("set", said(conf_reader_src_file_set(cr, rows.c_str(), 3)));
+    line("rewind", status_name(conf_reader_rewind(cr)));
+    line("fetch", status_name(next_row(cr)));
+    line("column 0", status_name(column_status(cr, 0)));
+    line("set", status_name(conf_reader_src_file_set(cr, rows.c_str(), 3)));
     line("sizeof", conf_reader_sizeof(cr) ==
                            CONF_READER_HDR_SIZE + sysmgr_strings_sizeof(at + CONF_READER_HDR_SIZE)
                        ? "header + table"
                        : std::to_string(conf_reader_sizeof(cr)));
-    line("column 0", said(column_status(cr, 0)));
+    line("column 0", status_name(column_status(cr, 0)));
     row("fetch", next_row(cr), cr);
     uint32_t status = 0;
     const char *const path = conf_reader_column_get(cr, -1, &status);
-    line("column -1", said(status) + (path != nullptr && path == rows.path() ? " the path" : ""));
-    line("column -2", said(column_status(cr, -2)));
-    line("column 3", said(column_status(cr, 3)));
+    line("column -1",
+         status_name(status) + (path != nullptr && path == rows.path() ? " the path" : ""));
+    line("column -2", status_name(column_status(cr, -2)));
+    line("column 3", status_name(column_status(cr, 3)));
     line("column_get without status",
          conf_reader_column_get(cr, 4, nullptr) == nullptr ? "null" : "text");
     row("fetch", next_row(cr), cr);
     row("fetch gamma", conf_reader_fetch(cr, " ", "gamma", 0, 0), cr);
     row("fetch 2", conf_reader_fetch(cr, " ", "2", 1, 0), cr);
     row("fetch nothing", conf_reader_fetch(cr, " ", "nothing", 0, 0), cr);
-    line("column 0", said(column_status(cr, 0)));
+    line("column 0", status_name(column_status(cr, 0)));
     row("fetch key column 7", conf_reader_fetch(cr, " ", "alpha", 7, 0), cr);
-    line("rewind", said(conf_reader_rewind(cr)));
-    line("column 0", said(column_status(cr, 0)));
+    line("rewind", status_name(conf_reader_rewind(cr)));
+    line("column 0", status_name(column_status(cr, 0)));
     row("fetch", next_row(cr), cr);
     {
         const uint32_t used = conf_reader_sizeof(cr);
         guarded_region copy_room(used);
         auto *const copy = reinterpret_cast<conf_reader_t *>(copy_room.data());
-        line("clone short", said(conf_reader_clone(cr, copy, used - 1)));
-        line("clone", said(conf_reader_clone(cr, copy, used)));
+        line("clone short", status_name(conf_reader_clone(cr, copy, used - 1)));
+        line("clone", status_name(conf_reader_clone(cr, copy, used)));
         line("copy sizeof", conf_reader_sizeof(copy) == used ? "the original's" : "other");
         row("copy fetch", next_row(copy), copy);
-        line("copy rewind", said(conf_reader_rewind(copy)));
-        line("shrink", said(conf_reader_clone(cr, cr, used)));
+        line("copy rewind", status_name(conf_reader_rewind(copy)));
+        line("shrink", status_name(conf_reader_clone(cr, cr, used)));
         line("sizeof after shrink", conf_reader_sizeof(cr) == used ? "unchanged" : "other");
     }
     line("held after shrink", row_of(cr) == kFirst ? "the first row" : "other");
     row("fetch", next_row(cr), cr);
-    line("set again", said(conf_reader_src_file_set(cr, rows.c_str(), 3)));
-    line("column 0", said(column_status(cr, 0)));
+    line("set again", status_name(conf_reader_src_file_set(cr, rows.c_str(), 3)));
+    line("column 0", status_name(column_status(cr, 0)));
     row("fetch", next_row(cr), cr);
     const std::string too_long(size, 'x');
-    line("set a longer path", said(conf_reader_src_file_set(cr, too_long.c_str(), 3)));
+    line("set a longer path", status_name(conf_reader_src_file_set(cr, too_long.c_str(), 3)));
     line("sizeof", std::to_string(conf_reader_sizeof(cr)));
-    line("fetch", said(next_row(cr)));
-    line("rewind", said(conf_reader_rewind(cr)));
-    line("set", said(conf_reader_src_file_set(cr, rows.c_str(), 3)));
+    line("fetch", status_name(next_row(cr)));
+    line("rewind", status_name(conf_reader_rewind(cr)));
+    line("set", status_name(conf_reader_src_file_set(cr, rows.c_str(), 3)));
     row("fetch", next_row(cr), cr);
-    return said_lines;
+    return answers;
 }
 
 const std::vector<std::string> kEveryCall = {
     "prepare 35: null",
     "prepare: a reader",
     "sizeof: 36",
-    "rewind: INVALID",
-    "fetch: INVALID",
-    "column 0: STALE",
+    "rewind: ERR_INVALID",
+    "fetch: ERR_INVALID",
+    "column 0: ERR_STALE",
     "set: OK",
     "sizeof: header + table",
-    "column 0: STALE",
+    "column 0: ERR_STALE",
     "fetch: OK | alpha | 111 | first-row",
     "column -1: OK the path",
-    "column -2: INVALID",
-    "column 3: INVALID",
+    "column -2: ERR_INVALID",
+    "column 3: ERR_INVALID",
     "column_get without status: null",
     "fetch: OK | beta | 2 | second",
     "fetch gamma: OK | gamma | 3 | third",
     "fetch 2: OK | beta | 2 | second",
-    "fetch nothing: NOT_FOUND",
-    "column 0: STALE",
-    "fetch key column 7: NOT_FOUND",
+    "fetch nothing: ERR_NOT_FOUND",
+    "column 0: ERR_STALE",
+    "fetch key column 7: ERR_NOT_FOUND",
     "rewind: OK",
-    "column 0: STALE",
+    "column 0: ERR_STALE",
     "fetch: OK | alpha | 111 | first-row",
-    "clone short: NO_SPACE",
+    "clone short: ERR_NO_SPACE",
     "clone: OK",
     "copy sizeof: the original's",
     "copy fetch: OK | beta | 2 | second",
@@ -223,12 +204,12 @@ const std::vector<std::string> kEveryCall = {
     "held after shrink: the first row",
     "fetch: OK | beta | 2 | second",
     "set again: OK",
-    "column 0: STALE",
+    "column 0: ERR_STALE",
     "fetch: OK | alpha | 111 | first-row",
-    "set a longer path: NO_SPACE",
+    "set a longer path: ERR_NO_SPACE",
     "sizeof: 36",
-    "fetch: INVALID",
-    "rewind: INVALID",
+    "fetch: ERR_INVALID",
+    "rewind: ERR_INVALID",
     "set: OK",
     "fetch: OK | alpha | 111 | first-row",
 };
@@ -236,13 +217,13 @@ const std::vector<std::string> kEveryCall = {
 TEST(ReaderLifecycle, SourceSetFillsTheHeader) {
     reader_buffer buffer(256, 3);
     ASSERT_EQ(conf_reader_src_file_set(buffer.get(), "/etc/rows", 3), CONF_READER_OK);
-    EXPECT_EQ(buffer.word(0), CONF_READER_MAGIC);
-    EXPECT_EQ(buffer.word(1), 256U);
-    EXPECT_EQ(buffer.word(2), 1U);
-    EXPECT_EQ(buffer.word(3), 0U);
-    EXPECT_EQ(buffer.word(6), 3U);
-    EXPECT_EQ(buffer.word(7), 1U);
-    EXPECT_EQ(buffer.word(8), 0U);
+    EXPECT_EQ(buffer.word(word::magic), CONF_READER_MAGIC);
+    EXPECT_EQ(buffer.word(word::size), 256U);
+    EXPECT_EQ(buffer.word(word::src_set), 1U);
+    EXPECT_EQ(buffer.word(word::row_valid), 0U);
+    EXPECT_EQ(buffer.word(word::column_count), 3U);
+    EXPECT_EQ(buffer.word(word::column_base), 1U);
+    EXPECT_EQ(buffer.word(word::line_count), 0U);
 }
 
 // The header after conf_reader_src_file_set, byte for byte: every word big-endian, the two time
@@ -251,11 +232,12 @@ TEST(ReaderLifecycle, SourceSetWritesEveryHeaderWordBigEndian) {
     for (const size_t offset : {0U, 1U, 3U}) {
         SCOPED_TRACE(testing::Message() << "offset " << offset);
         reader_buffer buffer(kRoomy, offset);
-        for (unsigned word = 2; word < 9; ++word) {
-            buffer.word_set(word, 0xDEADBEEFU);
+        for (const word which : {word::src_set, word::row_valid, word::column_count,
+                                 word::column_base, word::line_count}) {
+            buffer.word_set(which, 0xDEADBEEFU);
         }
-        buffer.word_set(4, 0x11223344U);
-        buffer.word_set(5, 0x55667788U);
+        buffer.word_set(word::src_mtime, 0x11223344U);
+        buffer.word_set(word::src_ctime, 0x55667788U);
         ASSERT_EQ(conf_reader_src_file_set(buffer.get(), "/etc/rows", 3), CONF_READER_OK);
         const std::vector<unsigned char> header = {
             0x56, 0x7C, 0xDA, 0x40,  // magic
@@ -350,8 +332,8 @@ TEST(ReaderLifecycle, SizeWordBelowTheHeaderIsNoReader) {
     for (uint32_t size = 0; size < CONF_READER_HDR_SIZE; ++size) {
         SCOPED_TRACE(testing::Message() << "size " << size);
         guarded_region region(size < 8 ? 8 : size);
-        put_word(region.data(), CONF_READER_MAGIC);
-        put_word(region.data() + 4, size);
+        word_put(region.data(), word::magic, CONF_READER_MAGIC);
+        word_put(region.data(), word::size, size);
         auto *const cr = reinterpret_cast<conf_reader_t *>(region.data());
         const std::vector<unsigned char> before = bytes_of(region.data(), region.size());
         EXPECT_EQ(conf_reader_prepare(region.data(), size), nullptr);
@@ -374,7 +356,7 @@ TEST(ReaderLifecycle, BufferWithoutSourceIsOnlyItsHeader) {
     for (const uint32_t src_set : {0U, 2U, 0x01000000U, 0xFFFFFFFFU}) {
         SCOPED_TRACE(testing::Message() << "src_set " << src_set);
         reader_buffer buffer(kRoomy);  // beyond its first 16 bytes it holds 0xA5
-        buffer.word_set(2, src_set);
+        buffer.word_set(word::src_set, src_set);
         conf_reader_t *const cr = buffer.get();
         const std::vector<unsigned char> before = bytes_of(buffer.bytes(), kRoomy);
         EXPECT_EQ(conf_reader_sizeof(cr), CONF_READER_HDR_SIZE);
@@ -409,7 +391,7 @@ TEST(ReaderLifecycle, BufferTooSmallForThePathHasNoSource) {
     const case_t cases[] = {
         {need, CONF_READER_OK},
         {need - 1, CONF_READER_ERR_NO_SPACE},
-        {need - static_cast<uint32_t>(rows.path().size()) - 1, CONF_READER_ERR_NO_SPACE},
+        {need - test_support::table_bytes({rows.path()}), CONF_READER_ERR_NO_SPACE},
         {CONF_READER_HDR_SIZE + SYSMGR_STRINGS_MIN_SIZE, CONF_READER_ERR_NO_SPACE},
         {CONF_READER_HDR_SIZE + SYSMGR_STRINGS_MIN_SIZE - 1, CONF_READER_ERR_NO_SPACE},
         {CONF_READER_HDR_SIZE, CONF_READER_ERR_NO_SPACE},
@@ -458,17 +440,12 @@ TEST(ReaderLifecycle, ColumnCountsTheTableCannotHoldAnswerNoSpace) {
         guarded_region region(kRoomy);
         conf_reader_t *const cr = conf_reader_prepare(region.data(), kRoomy);
         EXPECT_EQ(conf_reader_src_file_set(cr, rows.c_str(), c.columns), c.status);
-        uint32_t words[9];
-        for (unsigned i = 0; i < 9; ++i) {
-            uint32_t net = 0;
-            std::memcpy(&net, region.data() + 4 * i, sizeof net);
-            words[i] = ntohl(net);
-        }
-        EXPECT_EQ(words[2], c.status == CONF_READER_OK ? 1U : 0U);
-        EXPECT_EQ(words[3], 0U);
-        EXPECT_EQ(words[6], static_cast<uint32_t>(c.columns));
-        EXPECT_EQ(words[7], 1U);
-        EXPECT_EQ(words[8], 0U);
+        const unsigned char *const header = region.data();
+        EXPECT_EQ(word_get(header, word::src_set), c.status == CONF_READER_OK ? 1U : 0U);
+        EXPECT_EQ(word_get(header, word::row_valid), 0U);
+        EXPECT_EQ(word_get(header, word::column_count), static_cast<uint32_t>(c.columns));
+        EXPECT_EQ(word_get(header, word::column_base), 1U);
+        EXPECT_EQ(word_get(header, word::line_count), 0U);
         EXPECT_EQ(conf_reader_rewind(cr),
                   c.status == CONF_READER_OK ? CONF_READER_OK : CONF_READER_ERR_INVALID);
     }
@@ -492,9 +469,7 @@ TEST(ReaderLifecycle, CloneNeedsExactlyTheBytesInUse) {
         guarded_region exact(to_size);
         auto *const copy = reinterpret_cast<conf_reader_t *>(exact.data());
         ASSERT_EQ(conf_reader_clone(cr, copy, to_size), CONF_READER_OK);
-        uint32_t size_word = 0;
-        std::memcpy(&size_word, exact.data() + 4, 4);
-        EXPECT_EQ(ntohl(size_word), to_size);
+        EXPECT_EQ(word_get(copy, word::size), to_size);
         EXPECT_EQ(conf_reader_sizeof(copy), used);
         EXPECT_EQ(row_of(copy), kFirst);
         EXPECT_EQ(next_row(copy), CONF_READER_OK);
@@ -515,7 +490,7 @@ TEST(ReaderLifecycle, CopyOfAReaderHoldingARowContinuesFromIt) {
     EXPECT_EQ(row_of(copy), kFirst);
     uint32_t status = 0;
     EXPECT_STREQ(conf_reader_column_get(copy, -1, &status), rows.c_str());
-    EXPECT_EQ(other.word(8), 2U);  // the row's line, as the original had it
+    EXPECT_EQ(other.word(word::line_count), 2U);  // the row's line, as the original had it
     ASSERT_EQ(next_row(copy), CONF_READER_OK);
     EXPECT_EQ(row_of(copy), kSecond);
     EXPECT_EQ(row_of(cr), kFirst);
@@ -548,8 +523,8 @@ TEST(ReaderLifecycle, SourceSetAgainDropsTheRow) {
         ASSERT_EQ(next_row(cr), CONF_READER_OK);
         ASSERT_EQ(row_of(cr), kSecond);
         ASSERT_EQ(conf_reader_src_file_set(cr, c.path.c_str(), c.columns), CONF_READER_OK);
-        EXPECT_EQ(buffer.word(3), 0U);
-        EXPECT_EQ(buffer.word(8), 0U);
+        EXPECT_EQ(buffer.word(word::row_valid), 0U);
+        EXPECT_EQ(buffer.word(word::line_count), 0U);
         EXPECT_EQ(column_status(cr, 0), CONF_READER_ERR_STALE);
         EXPECT_EQ(column_status(cr, -1), CONF_READER_ERR_STALE);
         ASSERT_EQ(next_row(cr), CONF_READER_OK);
@@ -571,7 +546,7 @@ TEST(ReaderLifecycle, CloneOntoOverlappingDestinationsWorks) {
     ASSERT_EQ(conf_reader_clone(model.get(), model.get(), conf_reader_sizeof(model.get())),
               CONF_READER_OK);  // shrunk in place to the bytes in use
     const uint32_t used = conf_reader_sizeof(model.get());
-    ASSERT_EQ(model.word(1), used);
+    ASSERT_EQ(model.word(word::size), used);
     ASSERT_EQ(row_of(model.get()), kFirst);
     const size_t from_at = used + 1;
     std::vector<unsigned char> bytes(3 * used + 2);
@@ -596,7 +571,7 @@ TEST(ReaderLifecycle, CloneOntoOverlappingDestinationsWorks) {
     EXPECT_EQ(conf_reader_clone(cr, cr, kRoomy), CONF_READER_OK);
     EXPECT_EQ(bytes_of(buffer.bytes(), kRoomy), before);
     EXPECT_EQ(conf_reader_clone(cr, cr, used), CONF_READER_OK);
-    EXPECT_EQ(buffer.word(1), used);
+    EXPECT_EQ(buffer.word(word::size), used);
     EXPECT_EQ(row_of(cr), kFirst);
     EXPECT_EQ(next_row(cr), CONF_READER_OK);
     EXPECT_EQ(row_of(cr), kSecond);
@@ -637,7 +612,7 @@ TEST(ReaderLifecycle, CopyAtAnOddAddressKeepsWorking) {
 TEST(ReaderLifecycle, PathInsideTheBufferIsRefused) {
     const row_file rows;
     constexpr size_t kBefore = 8;
-    std::vector<unsigned char> bytes(kBefore + kRoomy + 64, 0);
+    std::vector<unsigned char> bytes(kBefore + kRoomy + rows.path().size() + 1, 0);
     unsigned char *const at = bytes.data() + kBefore;
     conf_reader_t *const cr = holding_first_row(at, kRoomy, rows);
     std::memcpy(at + 300, "/inner", 7);

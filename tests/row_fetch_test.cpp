@@ -1,6 +1,11 @@
 // Fetching rows sequentially and by key over small fixture files, and handing out their columns:
 // line numbers, diagnostics, the cut of long lines, the table's room, and the calls' refusals.
-#include "test_support.hpp"
+#include "row_fixtures.hpp"
+#include "row_reader.hpp"
+#include "status_words.hpp"
+#include "table_costs.hpp"
+#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,17 +20,21 @@
 
 namespace {
 
+using test_support::error_on_line;
 using test_support::fetch_outcome;
+using test_support::fixture;
+using test_support::kEnd;
 using test_support::kNull;
+using test_support::kRow1;
+using test_support::kRow2;
+using test_support::kRow3;
 using test_support::row_reader;
+using test_support::source_bytes;
+using test_support::table_bytes;
 using test_support::temp_dir;
-using test_support::kRowValidWord;
-using test_support::kMtimeWord;
-using test_support::kCtimeWord;
-using test_support::kLineCountWord;
+using test_support::too_few_columns;
+using test_support::word;
 using outcomes = std::vector<fetch_outcome>;
-
-std::string fixture(const char *name) { return std::string(FIXTURES_DIR) + "/" + name; }
 
 // `count` sequential fetches in a row.
 outcomes sequential_fetches(row_reader &reader, int count, const char *separators = " ") {
@@ -36,11 +45,6 @@ outcomes sequential_fetches(row_reader &reader, int count, const char *separator
     return seen;
 }
 
-const fetch_outcome kRow1{"OK", {"a1", "b1", "c1"}, ""};
-const fetch_outcome kRow2{"OK", {"a2", "b2", "c2"}, ""};
-const fetch_outcome kRow3{"OK", {"a3", "b3", "c3"}, ""};
-const fetch_outcome kEnd{"ERR_NOT_FOUND", {}, ""};
-
 TEST(RowFetch, SequentialPassEndsWithNotFoundThenStartsOver) {
     row_reader reader(fixture("three_rows.rows"), 3);
     EXPECT_EQ(sequential_fetches(reader, 5), (outcomes{kRow1, kRow2, kRow3, kEnd, kRow1}));
@@ -49,7 +53,7 @@ TEST(RowFetch, SequentialPassEndsWithNotFoundThenStartsOver) {
 TEST(RowFetch, NotFoundAtTheEndLeavesNoRow) {
     row_reader reader(fixture("three_rows.rows"), 3);
     sequential_fetches(reader, 4);
-    EXPECT_EQ(reader.buffer().word(kRowValidWord), 0U);
+    EXPECT_EQ(reader.buffer().word(word::row_valid), 0U);
     EXPECT_EQ(reader.column_status(0), "ERR_STALE");
 }
 
@@ -67,7 +71,7 @@ TEST(RowFetch, CommentsAndEmptyLinesShiftLineNumbersNotRows) {
     outcomes seen;
     for (int i = 0; i < 3; ++i) {
         seen.push_back(reader.sequential());
-        lines.push_back(reader.buffer().word(kLineCountWord));
+        lines.push_back(reader.buffer().word(word::line_count));
     }
     seen.push_back(reader.sequential());
     EXPECT_EQ(seen, (outcomes{kRow1, kRow2, kRow3, kEnd}));
@@ -76,16 +80,14 @@ TEST(RowFetch, CommentsAndEmptyLinesShiftLineNumbersNotRows) {
 
 TEST(RowFetch, ShortThirdLineOfFourEndsEveryPassThere) {
     row_reader reader(fixture("short_third_of_four.rows"), 3);
-    const fetch_outcome short_line{
-        "ERR_FORMAT", {}, "Found 2 columns instead of 3.\nError on line 3.\n"};
+    const fetch_outcome short_line{"ERR_FORMAT", {}, too_few_columns(2, 3, 3)};
     EXPECT_EQ(sequential_fetches(reader, 6),
               (outcomes{kRow1, kRow2, short_line, kRow1, kRow2, short_line}));
     EXPECT_EQ(reader.column_status(0), "ERR_STALE");
 }
 
 TEST(RowFetch, ShortFourthLineIsReportedWhetherRowsOrCommentsStandBeforeIt) {
-    const fetch_outcome short_line{
-        "ERR_FORMAT", {}, "Found 2 columns instead of 3.\nError on line 4.\n"};
+    const fetch_outcome short_line{"ERR_FORMAT", {}, too_few_columns(2, 3, 4)};
     row_reader after_rows(fixture("short_fourth_after_rows.rows"), 3);
     EXPECT_EQ(sequential_fetches(after_rows, 5),
               (outcomes{kRow1, kRow2, kRow3, short_line, kRow1}));
@@ -134,9 +136,9 @@ TEST(RowFetch, LastLineWithoutLineFeedKeepsItsLastCharacter) {
 
 TEST(RowFetch, CarriageReturnsStayInTheLastColumn) {
     row_reader reader(fixture("crlf.rows"), 3);
-    EXPECT_EQ(sequential_fetches(reader, 2),
-              (outcomes{{"OK", {"a1", "b1", "c1\r"}, ""},
-                        {"ERR_FORMAT", {}, "Found 1 columns instead of 3.\nError on line 2.\n"}}));
+    EXPECT_EQ(
+        sequential_fetches(reader, 2),
+        (outcomes{{"OK", {"a1", "b1", "c1\r"}, ""}, {"ERR_FORMAT", {}, too_few_columns(1, 3, 2)}}));
     EXPECT_EQ(reader.sequential(" \r"), (fetch_outcome{"OK", {"a1", "b1", "c1"}, ""}));
     EXPECT_EQ(reader.sequential(" \r"), (fetch_outcome{"OK", {"a3", "b3", "c3"}, ""}));
 }
@@ -147,7 +149,7 @@ TEST(RowFetch, SixHundredCharacterLineIsReadAsTwoLines) {
         sequential_fetches(reader, 3),
         (outcomes{{"OK", {std::string(200, 'p'), std::string(200, 'q'), std::string(109, 'r')}, ""},
                   {"OK", {std::string(84, 's'), "t", "u"}, ""},
-                  {"ERR_FORMAT", {}, "Found 2 columns instead of 3.\nError on line 3.\n"}}));
+                  {"ERR_FORMAT", {}, too_few_columns(2, 3, 3)}}));
 }
 
 // A line of `length` characters, "k " and then v's, its line feed, and a short line "z".
@@ -158,11 +160,8 @@ struct cut_case {
 
 TEST(RowFetch, LinesAreCutAfter511Characters) {
     const auto v = [](size_t n) { return std::string(n, 'v'); };
-    const auto short_on = [](int line) {
-        return fetch_outcome{
-            "ERR_FORMAT",
-            {},
-            "Found 1 columns instead of 2.\nError on line " + std::to_string(line) + ".\n"};
+    const auto short_on = [](uint32_t line) {
+        return fetch_outcome{"ERR_FORMAT", {}, too_few_columns(1, 2, line)};
     };
     const cut_case cases[] = {
         {509, {{"OK", {"k", v(507)}, ""}, short_on(2)}},
@@ -195,13 +194,13 @@ TEST(RowFetch, PiecesOfALongLineAreRowsOfTheirOwn) {
     EXPECT_EQ(reader.fetch(), "OK");
     EXPECT_EQ(reader.row(), (std::vector<std::string>{line.substr(0, 9), line.substr(10, 9)}));
     EXPECT_EQ(reader.fetch(), "OK");
-    EXPECT_EQ(reader.buffer().word(kLineCountWord), 2U);
+    EXPECT_EQ(reader.buffer().word(word::line_count), 2U);
     EXPECT_EQ(reader.column(0),
               line.substr(511, line.find(' ', 511) - 511));  // where piece 2 starts
     EXPECT_EQ(reader.fetch(), "OK");
-    EXPECT_EQ(reader.buffer().word(kLineCountWord), 3U);
+    EXPECT_EQ(reader.buffer().word(word::line_count), 3U);
     EXPECT_EQ(reader.fetch(), "OK");
-    EXPECT_EQ(reader.buffer().word(kLineCountWord), 4U);
+    EXPECT_EQ(reader.buffer().word(word::line_count), 4U);
     EXPECT_EQ(reader.row(), (std::vector<std::string>{"last", "row"}));
 }
 
@@ -210,7 +209,7 @@ TEST(RowFetch, KeyedFetchTakesTheFirstMatchAndSequentialContinuesAfterIt) {
     EXPECT_EQ(reader.keyed("k1", 0), (fetch_outcome{"OK", {"k1", "first", "x"}, ""}));
     EXPECT_EQ(reader.sequential(), (fetch_outcome{"OK", {"k2", "second", "y"}, ""}));
     EXPECT_EQ(reader.keyed("z", 2), (fetch_outcome{"OK", {"k1", "third", "z"}, ""}));
-    EXPECT_EQ(reader.buffer().word(kLineCountWord), 3U);
+    EXPECT_EQ(reader.buffer().word(word::line_count), 3U);
     EXPECT_EQ(reader.sequential(), (fetch_outcome{"OK", {"k3", "fourth", "w"}, ""}));
     EXPECT_EQ(reader.keyed("k1", 0), (fetch_outcome{"OK", {"k1", "first", "x"}, ""}));
 }
@@ -242,17 +241,14 @@ TEST(RowFetch, EmptyKeyMatchesNoRow) {
     row_reader reader(fixture("duplicate_keys.rows"), 3);
     EXPECT_EQ(reader.keyed("", 0), kEnd);
     row_reader before_short(fixture("short_row_before_key.rows"), 3);
-    EXPECT_EQ(
-        before_short.keyed("", 1),
-        (fetch_outcome{"ERR_FORMAT", {}, "Found 2 columns instead of 3.\nError on line 2.\n"}));
+    EXPECT_EQ(before_short.keyed("", 1),
+              (fetch_outcome{"ERR_FORMAT", {}, too_few_columns(2, 3, 2)}));
 }
 
 TEST(RowFetch, KeyedFetchFailsOnAShortRowBeforeTheMatch) {
     row_reader reader(fixture("short_row_before_key.rows"), 3);
     EXPECT_EQ(reader.keyed("k1", 0), (fetch_outcome{"OK", {"k1", "first", "x"}, ""}));
-    EXPECT_EQ(
-        reader.keyed("k3", 0),
-        (fetch_outcome{"ERR_FORMAT", {}, "Found 2 columns instead of 3.\nError on line 2.\n"}));
+    EXPECT_EQ(reader.keyed("k3", 0), (fetch_outcome{"ERR_FORMAT", {}, too_few_columns(2, 3, 2)}));
 }
 
 TEST(RowFetch, KeyNoRowHoldsLeavesNoRow) {
@@ -297,7 +293,7 @@ TEST(RowFetch, ColumnOutsideTheRowIsRefusedAndTheRowStaysHeld) {
         SCOPED_TRACE(column);
         EXPECT_EQ(reader.column(column), kNull);
         EXPECT_EQ(reader.column_status(column), "ERR_INVALID");
-        EXPECT_EQ(reader.buffer().word(kRowValidWord), 1U);
+        EXPECT_EQ(reader.buffer().word(word::row_valid), 1U);
     }
     EXPECT_EQ(reader.row(), (std::vector<std::string>{"a1", "b1", "c1"}));
     EXPECT_EQ(reader.sequential(), kRow2);
@@ -373,45 +369,42 @@ TEST(RowFetch, FetchAndColumnRefuseWhatIsNoReader) {
 TEST(RowFetch, RowTooLargeForTheTableIsRefusedWithItsLine) {
     const temp_dir dir;
     const std::string path = dir.write("rows", "a b c\n" + std::string(300, 'x') + " y z\n");
-    row_reader reader(path, 3, 200);
+    row_reader reader(path, 3, source_bytes(path, 3) + table_bytes({"a", "b", "c"}));
     EXPECT_EQ(sequential_fetches(reader, 3), (outcomes{{"OK", {"a", "b", "c"}, ""},
-                                                       {"ERR_NO_SPACE", {}, "Error on line 2.\n"},
+                                                       {"ERR_NO_SPACE", {}, error_on_line(2)},
                                                        {"OK", {"a", "b", "c"}, ""}}));
 }
 
 // The table's promise: a row that fits the table alone is stored whatever row came before it.
 TEST(RowFetch, RowThatFitsAloneIsStoredAfterALargerRow) {
     const temp_dir dir;
-    const std::string first = "a " + std::string(100, 'b') + " " + std::string(100, 'c') + "\n";
-    const std::string second = std::string(150, 'd') + " e f\n";
-    ASSERT_EQ(second.size(), 155U);
-    const std::string path = dir.write("rows", first + second + first);
+    const std::vector<std::string> first = {"a", std::string(100, 'b'), std::string(100, 'c')};
+    const std::vector<std::string> second = {std::string(150, 'd'), "e", "f"};
+    const std::string first_line = first[0] + " " + first[1] + " " + first[2] + "\n";
+    const std::string path = dir.write("rows", first_line + second[0] + " e f\n" + first_line);
 
-    // Our table costs length + 1 bytes a non-empty text: the first row takes 2 + 101 + 101 = 204.
-    row_reader measure(path, 3, 4096);
-    const uint32_t size = conf_reader_sizeof(measure.get()) + 204;
+    // The first row fills the table exactly: the second fits only in the room the first leaves.
+    ASSERT_LT(table_bytes(second), table_bytes(first));
+    const uint32_t size = source_bytes(path, 3) + table_bytes(first);
     row_reader reader(path, 3, size);
     EXPECT_EQ(sequential_fetches(reader, 4),
-              (outcomes{{"OK", {"a", std::string(100, 'b'), std::string(100, 'c')}, ""},
-                        {"OK", {std::string(150, 'd'), "e", "f"}, ""},
-                        {"OK", {"a", std::string(100, 'b'), std::string(100, 'c')}, ""},
-                        kEnd}));
+              (outcomes{{"OK", first, ""}, {"OK", second, ""}, {"OK", first, ""}, kEnd}));
     EXPECT_EQ(conf_reader_sizeof(reader.get()), size);
 
     // One byte less and the first row no longer fits on its own.
     row_reader smaller(path, 3, size - 1);
-    EXPECT_EQ(smaller.sequential(), (fetch_outcome{"ERR_NO_SPACE", {}, "Error on line 1.\n"}));
-    EXPECT_EQ(smaller.sequential(), (fetch_outcome{"ERR_NO_SPACE", {}, "Error on line 1.\n"}));
+    EXPECT_EQ(smaller.sequential(), (fetch_outcome{"ERR_NO_SPACE", {}, error_on_line(1)}));
+    EXPECT_EQ(smaller.sequential(), (fetch_outcome{"ERR_NO_SPACE", {}, error_on_line(1)}));
 }
 
 TEST(RowFetch, KeyedFetchFailsOnARowTooLargeBeforeTheMatch) {
     const temp_dir dir;
-    const std::string path =
-        dir.write("rows", std::string(150, 'a') + " " + std::string(100, 'b') + " c\nd e f\n");
-    row_reader measure(path, 3, 4096);
-    row_reader reader(path, 3, conf_reader_sizeof(measure.get()) + 200);
-    EXPECT_EQ(reader.sequential(), (fetch_outcome{"ERR_NO_SPACE", {}, "Error on line 1.\n"}));
-    EXPECT_EQ(reader.keyed("d", 0), (fetch_outcome{"ERR_NO_SPACE", {}, "Error on line 1.\n"}));
+    const std::vector<std::string> large = {std::string(150, 'a'), std::string(100, 'b'), "c"};
+    const std::string path = dir.write("rows", large[0] + " " + large[1] + " c\nd e f\n");
+    // Room for every row but the first, by a byte.
+    row_reader reader(path, 3, source_bytes(path, 3) + table_bytes(large) - 1);
+    EXPECT_EQ(reader.sequential(), (fetch_outcome{"ERR_NO_SPACE", {}, error_on_line(1)}));
+    EXPECT_EQ(reader.keyed("d", 0), (fetch_outcome{"ERR_NO_SPACE", {}, error_on_line(1)}));
 }
 
 TEST(RowFetch, DirectoryOpensButCannotBeRead) {
@@ -429,7 +422,7 @@ TEST(RowFetch, ReadErrorAfterAHeldRowLeavesNoRow) {
     ASSERT_EQ(unlink(path.c_str()), 0);
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     EXPECT_EQ(reader.fetch(" ", "a1", 0), "SYSTEM+EISDIR");  // a keyed fetch makes no check
-    EXPECT_EQ(reader.buffer().word(kRowValidWord), 0U);
+    EXPECT_EQ(reader.buffer().word(word::row_valid), 0U);
     EXPECT_EQ(reader.column_status(0), "ERR_STALE");
 }
 
@@ -445,8 +438,8 @@ TEST(RowFetch, FileDatedAfter2038IsRead) {
     ASSERT_EQ(stat(path.c_str(), &now), 0);
     row_reader reader(path, 3);
     EXPECT_EQ(reader.sequential(), kRow1);
-    EXPECT_EQ(reader.buffer().word(kMtimeWord), static_cast<uint32_t>(k2040));
-    EXPECT_EQ(reader.buffer().word(kCtimeWord), static_cast<uint32_t>(now.st_ctime));
+    EXPECT_EQ(reader.buffer().word(word::src_mtime), static_cast<uint32_t>(k2040));
+    EXPECT_EQ(reader.buffer().word(word::src_ctime), static_cast<uint32_t>(now.st_ctime));
     EXPECT_EQ(reader.sequential(), kRow2);
 }
 
@@ -462,7 +455,7 @@ TEST(RowFetch, StampKeepsTheLowThirtyTwoBitsOfEachTime) {
     }
     row_reader reader(path, 3);
     EXPECT_EQ(reader.sequential(), kRow1);
-    EXPECT_EQ(reader.buffer().word(kMtimeWord), static_cast<uint32_t>(k2110 & 0xFFFFFFFF));
+    EXPECT_EQ(reader.buffer().word(word::src_mtime), static_cast<uint32_t>(k2110 & 0xFFFFFFFF));
     EXPECT_EQ(reader.sequential(), kRow2);
 }
 

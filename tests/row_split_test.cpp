@@ -1,6 +1,8 @@
 // Row parsing through the public calls: one line per file, fetched once, its columns compared byte
 // for byte and its diagnostics compared with what standard output received.
-#include "test_support.hpp"
+#include "row_fixtures.hpp"
+#include "row_reader.hpp"
+#include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@ using namespace std::string_literals;
 using test_support::fetch_outcome;
 using test_support::row_reader;
 using test_support::temp_dir;
+using test_support::too_few_columns;
 using rows = std::vector<std::string>;
 
 struct split_case {
@@ -22,11 +25,11 @@ struct split_case {
     fetch_outcome first_fetch;
 };
 
-const std::string kShortBy1 = "Found 2 columns instead of 3.\n";
-const std::string kLine1 = "Error on line 1.\n";
+const std::string kLine1 = test_support::error_on_line(1);
+const std::string kTwoOfThree = too_few_columns(2, 3, 1);
 
-// The row format's examples, then the corners of the tokeniser: separator runs and sets, bytes at or
-// above 0x80, carriage returns, NUL bytes, comments, empty and surplus columns.
+// The row format's examples, then the corners of the tokeniser: separator runs and sets, bytes at
+// or above 0x80, carriage returns, NUL bytes, comments, empty and surplus columns.
 const split_case kCases[] = {
     {"a b c\n", " ", 3, {"OK", {"a", "b", "c"}, ""}},
     {"a b c d\n", " ", 3, {"OK", {"a", "b", "c"}, ""}},
@@ -35,25 +38,25 @@ const split_case kCases[] = {
     {"  # note\n", " ", 3, {"ERR_NOT_FOUND", {}, ""}},
     {"#a b c\n", " ", 3, {"ERR_NOT_FOUND", {}, ""}},
     {"#\n", " ", 3, {"ERR_NOT_FOUND", {}, ""}},
-    {"a b\n", " ", 3, {"ERR_FORMAT", {}, kShortBy1 + kLine1}},
+    {"a b\n", " ", 3, {"ERR_FORMAT", {}, kTwoOfThree}},
     {"a b \n", " ", 3, {"ERR_FORMAT", {}, kLine1}},     // the third token is the bare line feed
     {"a b c \n", " ", 3, {"OK", {"a", "b", "c"}, ""}},  // a surplus bare line feed is not examined
     {"a b #c\n", " ", 3, {"OK", {"a", "b", "#c"}, ""}},
-    {"a #c d\n", " ", 3, {"ERR_FORMAT", {}, kShortBy1 + kLine1}},
+    {"a #c d\n", " ", 3, {"ERR_FORMAT", {}, kTwoOfThree}},
     {"a b #c d\n", " ", 3, {"OK", {"a", "b", "#c"}, ""}},
     {"a b c #d\n", " ", 3, {"OK", {"a", "b", "c"}, ""}},
     {"a b c#d\n", " ", 3, {"OK", {"a", "b", "c#d"}, ""}},
-    {"a\tb c\n", " ", 3, {"ERR_FORMAT", {}, kShortBy1 + kLine1}},
+    {"a\tb c\n", " ", 3, {"ERR_FORMAT", {}, kTwoOfThree}},
     {"a\tb c\n", " \t", 3, {"OK", {"a", "b", "c"}, ""}},
     {"a b c\r\n", " ", 3, {"OK", {"a", "b", "c\r"}, ""}},
     {"a b c\r\n", " \r", 3, {"OK", {"a", "b", "c"}, ""}},
-    {"\r\n", " ", 3, {"ERR_FORMAT", {}, "Found 1 columns instead of 3.\n" + kLine1}},
+    {"\r\n", " ", 3, {"ERR_FORMAT", {}, too_few_columns(1, 3, 1)}},
     {"a b c", " ", 3, {"OK", {"a", "b", "c"}, ""}},
     {"a b c\n", " \n", 3, {"OK", {"a", "b", "c"}, ""}},
     {"a b\n", " \n", 2, {"OK", {"a", "b"}, ""}},
     {"\n", " \n", 3, {"ERR_NOT_FOUND", {}, ""}},
     {"a b\tc\n", "", 1, {"OK", {"a b\tc"}, ""}},
-    {"a b c\n", "", 3, {"ERR_FORMAT", {}, "Found 1 columns instead of 3.\n" + kLine1}},
+    {"a b c\n", "", 3, {"ERR_FORMAT", {}, too_few_columns(1, 3, 1)}},
     {"#a b c\n", " #", 3, {"OK", {"a", "b", "c"}, ""}},
     {"  a  b   c\n", " ", 3, {"OK", {"a", "b", "c"}, ""}},
     {"a,, b ,c\n", " ,", 3, {"OK", {"a", "b", "c"}, ""}},
@@ -63,7 +66,7 @@ const split_case kCases[] = {
     {"a'b\247c'\247d\n", "\247", 3, {"OK", {"a'b", "c'", "d"}, ""}},  // 0xA7 is not 0x27
     {"a\377b\377c\n", "\377", 3, {"OK", {"a", "b", "c"}, ""}},
     {"\xE9t\xE9 \x80 \xFF\n", " ", 3, {"OK", {"\xE9t\xE9", "\x80", "\xFF"}, ""}},
-    {"a b\0 c\n"s, " ", 3, {"ERR_FORMAT", {}, kShortBy1 + kLine1}},  // a NUL ends the line's text
+    {"a b\0 c\n"s, " ", 3, {"ERR_FORMAT", {}, kTwoOfThree}},  // a NUL ends the line's text
     {"a b c\0d\n"s, " ", 3, {"OK", {"a", "b", "c"}, ""}},
     {"\0a b c\n"s, " ", 3, {"ERR_NOT_FOUND", {}, ""}},
     {"", " ", 3, {"ERR_NOT_FOUND", {}, ""}},

@@ -1,6 +1,10 @@
 // Opening the source file: the wait for a missing file, failures that end it at once, the
 // descriptor's flags and its closing on every path, and when the stamp is taken.
-#include "test_support.hpp"
+#include "child_run.hpp"
+#include "row_reader.hpp"
+#include "stdout_capture.hpp"
+#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -24,36 +28,27 @@
 
 namespace {
 
-using test_support::fetch_outcome;
 using test_support::in_child;
-using test_support::kLineCountWord;
-using test_support::kMtimeWord;
-using test_support::kRowValidWord;
 using test_support::open_descriptors;
 using test_support::row_reader;
 using test_support::temp_dir;
+using test_support::word;
 using clock_type = std::chrono::steady_clock;
-
-const fetch_outcome kRow1{"OK", {"a1", "b1", "c1"}, ""};
 
 double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
-std::vector<unsigned char> bytes_of(row_reader &reader) {
-    return {reader.buffer().bytes(), reader.buffer().bytes() + reader.buffer().size()};
-}
-
 TEST(SourceOpen, MissingFileIsTriedRetriesPlusOneTimesOneSecondApart) {
     const temp_dir dir;
     row_reader reader(dir.path() + "/missing.rows", 3);
-    const std::vector<unsigned char> before = bytes_of(reader);
+    const std::vector<unsigned char> before = reader.buffer().copy();
     const auto start = clock_type::now();
     EXPECT_EQ(reader.fetch(" ", nullptr, 0, 2), "SYSTEM+ENOENT");
     const double waited = seconds_since(start);
     EXPECT_GE(waited, 1.9);  // two sleeps of a second between three attempts
     EXPECT_LT(waited, 4.0);
-    EXPECT_EQ(bytes_of(reader), before);
+    EXPECT_EQ(reader.buffer().copy(), before);
 }
 
 TEST(SourceOpen, NoRetriesMeansOneAttemptAtOnce) {
@@ -321,8 +316,8 @@ TEST(SourceOpen, FileIsOpenedReadOnlyAndCloseOnExec) {
     EXPECT_EQ(descriptor_of(path), -1);
     // The row is held; its columns are not read back, since writing into the FIFO moved its time
     // and a column access in a later second than the fetch rightly finds it changed.
-    EXPECT_EQ(fetch.reader().buffer().word(kRowValidWord), 1U);
-    EXPECT_EQ(fetch.reader().buffer().word(kLineCountWord), 1U);
+    EXPECT_EQ(fetch.reader().buffer().word(word::row_valid), 1U);
+    EXPECT_EQ(fetch.reader().buffer().word(word::line_count), 1U);
 }
 
 TEST(SourceOpen, StampIsTakenBeforeTheLinesAreRead) {
@@ -343,7 +338,8 @@ TEST(SourceOpen, StampIsTakenBeforeTheLinesAreRead) {
     struct stat written {};
     ASSERT_EQ(stat(path.c_str(), &written), 0);
     ASSERT_NE(written.st_mtime, opened.st_mtime);
-    EXPECT_EQ(fetch.reader().buffer().word(kMtimeWord), static_cast<uint32_t>(opened.st_mtime));
+    EXPECT_EQ(fetch.reader().buffer().word(word::src_mtime),
+              static_cast<uint32_t>(opened.st_mtime));
     EXPECT_EQ(fetch.reader().column_status(0), "ERR_STALE");
 }
 

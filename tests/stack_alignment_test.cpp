@@ -1,6 +1,7 @@
 // Fetches entered with a stack aligned to only 4 bytes, all the 32-bit x86 calling convention
 // promised before compilers began keeping 16: code built for the vector unit must not assume more.
-#include "test_support.hpp"
+#include "row_reader.hpp"
+#include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

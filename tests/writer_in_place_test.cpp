@@ -1,9 +1,11 @@
 // A writer that rewrites the file in place, where a reader can read part of a half-written file:
 // how often a row handed out as current was never a whole row of any version, and proof that a
 // change stamped in a later second than the read is seen at the very next check.
-#include "test_support.hpp"
+#include "reader_buffer.hpp"
+#include "stdout_capture.hpp"
+#include "temp_dir.hpp"
+#include "test_files.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,9 +27,7 @@ constexpr int kRewrites = 3000;
 constexpr int kReaders = 3;
 constexpr int kRows = 6;
 
-// Header words holding the stamp of the held row.
-constexpr unsigned kMtime = 4;
-constexpr unsigned kCtime = 5;
+using test_support::word;
 
 std::string tag_of(int version, int row) {
     return "t" + std::to_string(version) + "." + std::to_string(row) + "-end";
@@ -36,7 +36,8 @@ std::string tag_of(int version, int row) {
 std::string version_text(int version) {
     std::string text;
     for (int row = 0; row < kRows; ++row) {
-        text += "v" + std::to_string(version) + " " + std::to_string(row) + " " + tag_of(version, row) + "\n";
+        text += "v" + std::to_string(version) + " " + std::to_string(row) + " " +
+                tag_of(version, row) + "\n";
     }
     return text;
 }
@@ -59,7 +60,8 @@ void rewrite_in_place(const std::string &path, const std::string &text, bool pau
     if (pause) {
         std::this_thread::sleep_for(std::chrono::microseconds(20));  // a writer's second chunk
     }
-    ASSERT_EQ(write(fd, text.data() + cut, text.size() - cut), static_cast<ssize_t>(text.size() - cut));
+    ASSERT_EQ(write(fd, text.data() + cut, text.size() - cut),
+              static_cast<ssize_t>(text.size() - cut));
     ASSERT_EQ(close(fd), 0);
 }
 
@@ -91,7 +93,7 @@ void read_loop(shared &s) {
         }
         // A rewrite already complete in a later second than the row's stamp must be noticed.
         const long written = s.written_mtime.load();
-        const bool later = written > static_cast<long>(buffer.word(kMtime));
+        const bool later = written > static_cast<long>(buffer.word(word::src_mtime));
         std::vector<std::string> columns;
         for (int32_t column = 0; column < 3; ++column) {
             uint32_t status = 0;
@@ -136,12 +138,14 @@ TEST(WriterInPlace, TornRowsAreMeasuredAndALaterSecondIsAlwaysSeen) {
     EXPECT_EQ(s.later_second_missed.load(), 0) << "a change in a later second went unnoticed";
     EXPECT_GT(s.handed_out.load(), 0);
     EXPECT_EQ(test_support::open_descriptors(), descriptors) << "a descriptor leaked";
-    std::printf("%d rewrites in place: %ld rows handed out, %ld torn (%.3f%%); %ld checks after a "
-                "later-second change, all stale\n",
-                kRewrites, s.handed_out.load(), s.torn.load(),
-                s.handed_out.load() == 0 ? 0.0 : 100.0 * static_cast<double>(s.torn.load()) /
-                                                     static_cast<double>(s.handed_out.load()),
-                s.later_second_checks.load());
+    std::printf(
+        "%d rewrites in place: %ld rows handed out, %ld torn (%.3f%%); %ld checks after a "
+        "later-second change, all stale\n",
+        kRewrites, s.handed_out.load(), s.torn.load(),
+        s.handed_out.load() == 0
+            ? 0.0
+            : 100.0 * static_cast<double>(s.torn.load()) / static_cast<double>(s.handed_out.load()),
+        s.later_second_checks.load());
 }
 
 // Waits until the clock has left the second `stamp` (loosely bounded: about a second at most).
@@ -162,7 +166,7 @@ TEST(WriterInPlace, RewriteInALaterSecondIsSeenByTheNextCheck) {
         SCOPED_TRACE(by_fetch ? "checked by a sequential fetch" : "checked by column access");
         ASSERT_EQ(conf_reader_rewind(buffer.get()), CONF_READER_OK);
         ASSERT_EQ(conf_reader_fetch(buffer.get(), " ", nullptr, 0, 0), CONF_READER_OK);
-        second_after(std::max(buffer.word(kMtime), buffer.word(kCtime)));
+        second_after(std::max(buffer.word(word::src_mtime), buffer.word(word::src_ctime)));
         rewrite_in_place(path, version_text(0), false);
         uint32_t status = 0;
         if (by_fetch) {

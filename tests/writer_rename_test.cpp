@@ -1,7 +1,10 @@
 // Readers fetching in a loop while a writer replaces their file by rename, many times over: every
 // row handed out as current is a whole row of one version of the file, and once the writer stops
 // every reader settles on the final version.
-#include "test_support.hpp"
+#include "reader_buffer.hpp"
+#include "status_words.hpp"
+#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +33,8 @@ std::string version_text(int version) {
     std::string text(static_cast<size_t>(version % 3), '#');
     text = text.empty() ? "" : text + " comment\n";
     for (int row = 0; row < rows_in(version); ++row) {
-        text += "v" + std::to_string(version) + " " + std::to_string(row) + " " + tag_of(version, row) + "\n";
+        text += "v" + std::to_string(version) + " " + std::to_string(row) + " " +
+                tag_of(version, row) + "\n";
     }
     return text;
 }
@@ -86,7 +90,7 @@ public:
                 return false;
             }
             if (status != CONF_READER_OK || text == nullptr) {
-                s_.report("column access answered " + std::to_string(status));
+                s_.report("column access answered " + test_support::status_name(status));
                 return false;
             }
             columns.emplace_back(text);
@@ -126,7 +130,7 @@ public:
                 return versions;
             }
             if (status != CONF_READER_OK) {
-                s_.report("a sequential fetch answered " + std::to_string(status));
+                s_.report("a sequential fetch answered " + test_support::status_name(status));
                 return versions;
             }
             versions.push_back(row_check());
@@ -141,7 +145,7 @@ public:
             if (status == CONF_READER_OK) {
                 row_check(row);
             } else if (status != CONF_READER_ERR_NOT_FOUND) {
-                s_.report("a keyed fetch answered " + std::to_string(status));
+                s_.report("a keyed fetch answered " + test_support::status_name(status));
             }
         }
     }

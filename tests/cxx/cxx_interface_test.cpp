@@ -271,8 +271,9 @@ TEST(CxxReader, CopiesAreIndependentReadersAtTheSameRow) {
     EXPECT_EQ(text_of((*copy.next())[1]), "third");
     EXPECT_EQ(text_of((*rd.next())[1]), "second");
 
-    // Into a smaller reader through conf_reader_clone, which goes on from the same row.
-    confr::reader<128> small{kSpace};
+    // Into a smaller reader through conf_reader_clone, which goes on from the same row; room for
+    // the path wherever the temporary folder lies.
+    confr::reader<512> small{kSpace};
     ASSERT_FALSE(rd.copy_to(small));
     EXPECT_EQ(text_of((*small.next())[0]), "k1");
     confr::reader<64> tiny{kSpace};

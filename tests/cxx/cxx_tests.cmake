@@ -1,7 +1,7 @@
 # The tests of conf_reader.hpp for whichever compiler builds them: one test source as C++17 and
 # C++20, each with and without exceptions, and the table of uses that must not compile. Included
 # by this folder's CMakeLists.txt and by the clang build in clang/; expects the target
-# conf_reader, GTest::gtest_main and the function conf_reader_warnings.
+# conf_reader, GTest::gtest_main and the functions conf_reader_warnings and conf_reader_add_test.
 
 set(_cxx_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -19,7 +19,7 @@ foreach(standard 17 20)
     endif()
     conf_reader_warnings(${name})
     target_link_libraries(${name} PRIVATE conf_reader GTest::gtest_main)
-    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST)
+    conf_reader_add_test(GTEST ${name} PREFIX "${name}.")
   endforeach()
 endforeach()
 
@@ -44,7 +44,7 @@ foreach(standard 17 20)
       target_link_libraries(${target} PRIVATE conf_reader)
       conf_reader_warnings(${target})
     endforeach()
-    add_test(NAME cxx${standard}.rejects.${case}
+    conf_reader_add_test(NAME cxx${standard}.rejects.${case}
       COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target cxx${standard}_rejects_${case})
     set_tests_properties(cxx${standard}.rejects.${case} PROPERTIES
       PASS_REGULAR_EXPRESSION "[0-9]: error:" RESOURCE_LOCK cxx_rejected_builds)

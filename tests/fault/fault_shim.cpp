@@ -50,7 +50,8 @@ void *next_of(void *ours) {
 // The next definition of the shim function `Ours`, looked up once.
 template <auto Ours>
 auto next_function() {
-    static const auto next = reinterpret_cast<decltype(Ours)>(next_of(reinterpret_cast<void *>(Ours)));
+    static const auto next =
+        reinterpret_cast<decltype(Ours)>(next_of(reinterpret_cast<void *>(Ours)));
     return next;
 }
 
@@ -83,7 +84,7 @@ bool intercepted(call kind, const void *return_address, bool &fails) {
 }  // namespace
 
 const char *name_of(call kind) {
-    static constexpr std::array<const char *, kCalls> kNames{"open", "read", "fstat",
+    static constexpr std::array<const char *, kCalls> kNames{"open", "read",  "fstat",
                                                              "stat", "close", "sleep"};
     return kNames[static_cast<size_t>(kind)];
 }

@@ -13,7 +13,7 @@ namespace fault {
 // The kinds of call the library makes.
 enum class call { open, read, fstat, stat, close, sleep };
 constexpr size_t kCalls = 6;
-constexpr std::array<call, kCalls> kAllCalls{call::open, call::read, call::fstat,
+constexpr std::array<call, kCalls> kAllCalls{call::open, call::read,  call::fstat,
                                              call::stat, call::close, call::sleep};
 const char *name_of(call kind);
 

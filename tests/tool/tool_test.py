@@ -346,7 +346,12 @@ def test_install(cmake, build, prefix, dirs):
                  "include/conf_reader.h"):
         expect(os.path.exists(os.path.join(prefix, name)), f"not installed: {name}")
     tool = os.path.join(prefix, bindir, "conf-reader")
-    environment = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
+    # Found by its own run path: no folder on LD_LIBRARY_PATH may hold the library. A platform's
+    # string table outside the loader's folders may be found there, as the loader would find it.
+    environment = dict(os.environ)
+    environment["LD_LIBRARY_PATH"] = ":".join(
+        d for d in os.environ.get("LD_LIBRARY_PATH", "").split(":")
+        if d and not os.path.exists(os.path.join(d, "libconf_reader.so")))
     done = run(tool, [IFACES, "3", "-k", "lo"], env=environment)
     expect(done.returncode == 0 and done.stdout == b"lo\tup\t65536\n",
            f"the installed tool, found its library by its own run path: {done.stderr!r}")
