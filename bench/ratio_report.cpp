@@ -4,6 +4,7 @@
 #include "ratio_report.hpp"
 
 #include "heap_count.hpp"
+#include "vector_unit.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -35,6 +36,19 @@ std::string time_text(double seconds) {
         std::snprintf(text, sizeof text, "%.2f s", seconds);
     }
     return text;
+}
+
+// The path the library takes on this processor, by the library's own rule.
+const char *vector_path_name() {
+    switch (conf_reader_impl::vector_unit_best()) {
+        case conf_reader_impl::vector_unit::avx2:
+            return "AVX2";
+        case conf_reader_impl::vector_unit::sse2:
+            return "SSE2";
+        case conf_reader_impl::vector_unit::none:
+            break;
+    }
+    return "scalar";
 }
 
 }  // namespace
@@ -96,6 +110,7 @@ void ratio_reporter::summary_print(std::FILE *out) const {
     std::fprintf(
         out,
         "\nMedian CPU time per iteration, and its ratio to the reference measured in this run\n");
+    std::fprintf(out, "The library's scan ran on the %s path\n", vector_path_name());
     std::fprintf(out, "%-26s %12s  %-22s %8s %10s\n", "case", "time", "reference", "ratio",
                  "allocs/call");
     for (const std::string &name : order_) {
