@@ -154,11 +154,6 @@ template <class Word>
 template <class Word>
 [[gnu::noinline]] Word trouble_settle(const char *text, size_t at, const block_masks<Word> &b,
                                       Word trouble, Word candidates, const pass_plan<Word> &plan) {
-    if (b.nuls_seen != 0) {
-        for (unsigned i = 0; i < block_bits::kBits<Word>; ++i) {
-            trouble |= text[at + i] == '\0' ? Word{1} << i : 0;
-        }
-    }
     if (b.feeds == 0 && at + block_bits::kBits<Word> - line_start_before(text, at) >
                             CONF_READER_LINE_MAX - 1 - block_bits::kBits<Word>) {
         trouble |= 1U;
@@ -248,7 +243,9 @@ template <uint32_t Columns, class Blocks>
             blocks_run<Columns>(blocks, text, at, plan, key_column, carry);
         at = stop.at;
         const block_masks<word> b = blocks.at(text + at);  // kept in no register across the run
-        const word trouble = trouble_settle<word>(text, at, b, stop.trouble, stop.candidates, plan);
+        const word nuls = b.nuls_seen != 0 ? blocks.nuls(text + at) : 0;
+        const word trouble =
+            trouble_settle<word>(text, at, b, stop.trouble | nuls, stop.candidates, plan);
         if (trouble != 0) {
             const word before = b.feeds & below_lowest(trouble);
             blocks.feeds_stop(b.feeds, before);

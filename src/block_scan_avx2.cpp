@@ -50,6 +50,15 @@ public:
     }
 
     CONF_READER_AVX2 block_masks<word> scan(const char *p) const { return at(p); }
+
+    // The NUL bytes of the block at `p`.
+    CONF_READER_AVX2 word nuls(const char *p) const {
+        word bits = 0;
+        for (size_t v = 0; v < kVectors; ++v) {
+            bits |= bits_of(_mm256_cmpeq_epi8(load(p + v * kVector), _mm256_setzero_si256()), v);
+        }
+        return bits;
+    }
     CONF_READER_AVX2 void feeds_add(const block_masks<word> &b) {
         counted_ += block_bits::count(b.feeds);
     }

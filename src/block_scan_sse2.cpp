@@ -54,6 +54,16 @@ public:
         return masks_of(p, false, std::make_index_sequence<kVectors>{});
     }
 
+    // The NUL bytes of the block at `p`.
+    CONF_READER_SSE2 word nuls(const char *p) const {
+        word bits = 0;
+        for (size_t v = 0; v < kVectors; ++v) {
+            bits |= word{movemask(_mm_cmpeq_epi8(load(p + v * kVector), _mm_setzero_si128()))}
+                    << (v * kVector);
+        }
+        return bits;
+    }
+
     void feeds_add(const block_masks<word> & /*b*/) {}
     void feeds_stop(word feeds, word before) { counted_ -= block_bits::count(feeds & ~before); }
 

@@ -90,7 +90,7 @@ scan_result rows_scan(conf_reader_t *cr, int fd, const separator_set &separators
     // Filled before it is read: zeroing it would cost more than a short line.
     scan_line line;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     while (got == line_source::result::piece) {
-        if (by_blocks) {
+        if (by_blocks && lines.unread_size() != 0) {
             number += block_pass(lines, separators, wanted.filter(room.proven >= kRowBytesMost));
         }
         got = line_next(lines, separators, wanted.column_count(), line);
