@@ -72,8 +72,8 @@ private:
     CONF_READER_AVX2 block_masks<word> at_each(const char *p,
                                                std::index_sequence<V...> /*vectors*/) const {
         block_masks<word> b{0, 0, 0, 0, 0};
-        const __m256i nuls = (vector_at<V>(p + V * kVector, b) | ...);
-        b.nuls_seen = static_cast<uint32_t>(_mm256_movemask_epi8(nuls));
+        const __m256i zeros = (vector_at<V>(p + V * kVector, b) | ...);
+        b.nuls_seen = static_cast<uint32_t>(_mm256_movemask_epi8(zeros));
         return b;
     }
 

@@ -114,13 +114,13 @@ private:
     }
 
     CONF_READER_SSE2 void rare_find(const char *p, block_masks<word> &b) const {
-        __m128i nuls = _mm_setzero_si128();
+        __m128i zeros = _mm_setzero_si128();
         for (size_t v = 0; v < kVectors; ++v) {
             const __m128i bytes = load(p + v * kVector);
             b.hashes |= word{movemask(_mm_cmpeq_epi8(bytes, hash_))} << (v * kVector);
-            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+            zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
         }
-        b.nuls_seen = movemask(nuls);
+        b.nuls_seen = movemask(zeros);
     }
 
     CONF_READER_SSE2 void counters_sum() {
