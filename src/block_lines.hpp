@@ -115,11 +115,17 @@ template <class Word>
     return (w & (0 - w)) - 1;
 }
 
-// Whether the token at `p` is the key: its bytes, then a byte that ends a token.
+// Whether the token at `p` is the key: its bytes, then a byte that ends a token. The text ends in
+// zeros and the key holds none, so a compare that stops at the first 16 bytes that differ reads no
+// further than the zeros, however long the key.
 [[gnu::noinline]] inline bool key_at(const char *p, const char *key, size_t length,
                                      const separator_set &separators) {
-    if (std::memcmp(p, key, length) != 0) {
-        return false;
+    constexpr size_t kStep = 16;
+    for (size_t at = 0; at < length; at += kStep) {
+        const size_t step = length - at < kStep ? length - at : kStep;
+        if (std::memcmp(p + at, key + at, step) != 0) {
+            return false;
+        }
     }
     const char after = p[length];
     return after == '\n' || separators.ends_token(after);

@@ -149,3 +149,25 @@ TEST(BlockScan, PassesWhatTheTokenizerPassesOnEveryVectorUnit) {
 }
 
 }  // namespace
+
+TEST(BlockScan, LongKeyIsComparedNoFurtherThanTheZerosAfterTheText) {
+    // Every row's first token starts as the key does, so each is a candidate to compare, and none
+    // holds it; the last stands right before the text's end, where the key's length reaches past
+    // the zeros that end the buffer: the compare stops at the first bytes that differ.
+    const std::string key = std::string(16, 'k') + std::string(284, 'q');
+    const std::string row = std::string(16, 'k') + "x b\n";
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += row;
+    }
+    text += std::string(16, 'k') + "y";  // no line feed: the end of what was read
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.resize(text.size() + line_source::kOverread, '\0');
+    const separator_set set(" ");
+    const row_filter filter{2, true, false, 0, key.c_str(), key.size()};
+    for (const vector_unit unit : units_here()) {
+        uint32_t lines = 0;
+        EXPECT_EQ(block_pass_text(buffer.data(), set, filter, unit, lines), 40 * row.size());
+        EXPECT_EQ(lines, 40U);
+    }
+}
