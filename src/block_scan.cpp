@@ -24,9 +24,9 @@ bool key_possible(const char *key, size_t length, const separator_set &separator
     return true;
 }
 
-// A block of 64 bytes, its second vector's probe at most 15 bytes on and 32 long, and a key
-// compare 16 bytes a step may read past the file's last byte into the zeros after it.
-static_assert(line_source::kOverread >= 64 + 15 + 16, "reads past the text must meet its zeros");
+// The last block a pass loads starts at or before the text's end, and its loads reach 64 bytes
+// and a key probe of at most 15 more past that start; a key is compared 16 bytes a step.
+static_assert(line_source::kOverread >= 64 + 15, "the reads past the text must meet its zeros");
 
 // The last two of the key's first sixteen bytes: within a vector's reach of each column start,
 // and where keys that share a prefix, as row names often do, differ.
