@@ -1,14 +1,16 @@
 // What a block pass over a read buffer must do, line by line by the library's own tokenizer: pass
-// the lines a scan has no use for and stop at the first other one. It may also stop at a line of
-// 385 bytes or more (passing a line is safe only while it cannot be over a piece, which blocks
-// tell only to within a block), and must stop at a longer line than a piece holds.
+// the lines a scan has no use for and stop at the first other one. The longest line it may pass is
+// a piece, or for a keyed scan the longest whose row is known to fit the table; blocks tell a
+// line's length only to within a block, so it may also stop at a line a block short of that.
 #ifndef CONF_READER_BLOCK_MODEL_HPP
 #define CONF_READER_BLOCK_MODEL_HPP
 
+#include "block_lines.hpp"
 #include "block_scan.hpp"
 #include "line_source.hpp"
 #include "line_tokens.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,20 +19,31 @@
 
 namespace block_model {
 
-// Where a pass over a buffer must stop, or may: `must` is the start of the first line it may
-// not pass, `lines` the lines before it; a pass may also stop at any line start before `must`
-// whose line is at least kLongLine bytes long, with the lines before that.
-constexpr size_t kLongLine = 385;
+constexpr size_t kBlock = conf_reader_impl::kBlockBytes;
 
-// Whether the pass may stop at the line at `start`, `length` bytes with its line feed, before
-// `must`: only for a long line.
-inline bool may_stop_early(size_t length) { return length >= kLongLine; }
+// The longest line a pass under `filter` may pass, its line feed included.
+inline size_t line_most(const conf_reader_impl::row_filter &filter) {
+    using conf_reader_impl::kPieceMax;
+    return filter.any_row ? kPieceMax : std::min<size_t>(kPieceMax, filter.fit_line);
+}
+
+// Whether a pass under `filter` is refused outright: it would not see a line's length closely
+// enough to pass any.
+inline bool refused(const conf_reader_impl::row_filter &filter) {
+    return line_most(filter) < 2 * kBlock - 1;
+}
+
+// Whether the pass may stop at a line of `length` bytes with its line feed that it might pass:
+// only one longer than a block that may reach within a block of the longest it may pass.
+inline bool may_stop_early(size_t length, const conf_reader_impl::row_filter &filter) {
+    return length > kBlock && length + kBlock >= line_most(filter) + 2;
+}
 
 // Whether a pass under `filter` must stop at the line `line` (with its line feed).
 inline bool must_stop(std::string_view line, const conf_reader_impl::separator_set &separators,
                       const conf_reader_impl::row_filter &filter) {
     using namespace conf_reader_impl;
-    if (line.size() > kPieceMax || line.find('\0') != std::string_view::npos) {
+    if (line.size() > line_most(filter) || line.find('\0') != std::string_view::npos) {
         return true;
     }
     const std::string copy(line);
@@ -59,6 +72,10 @@ struct verdict {
 // Checks a pass over `bytes` that stopped at `stop` after `lines` lines.
 inline verdict pass_check(std::string_view bytes, const conf_reader_impl::separator_set &separators,
                           const conf_reader_impl::row_filter &filter, size_t stop, uint32_t lines) {
+    if (refused(filter)) {
+        return stop == 0 && lines == 0 ? verdict{true, nullptr}
+                                       : verdict{false, "a refused pass passed lines"};
+    }
     size_t start = 0;
     uint32_t number = 0;
     for (;;) {
@@ -70,7 +87,7 @@ inline verdict pass_check(std::string_view bytes, const conf_reader_impl::separa
             if (lines != number) {
                 return {false, "the pass miscounted the lines it passed"};
             }
-            if (!stops && !may_stop_early(length)) {
+            if (!stops && !may_stop_early(length, filter)) {
                 return {false, "the pass stopped at a line it may pass"};
             }
             return {true, nullptr};

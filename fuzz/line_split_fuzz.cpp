@@ -91,8 +91,10 @@ void block_check(std::string_view bytes, const conf_reader_impl::separator_set &
         return;
     }
     const auto columns = static_cast<uint32_t>(column_count);
-    const row_filter filter{columns,     true,      (bits & 1U) != 0, (bits >> 1U) % (columns + 1),
-                            key.c_str(), key.size()};
+    const uint32_t fits[] = {kPieceMax, 127, 300, 126};  // the longest line whose row fits
+    const row_filter filter{columns,          fits[(bits >> 8U) % std::size(fits)],
+                            (bits & 1U) != 0, (bits >> 1U) % (columns + 1),
+                            key.c_str(),      key.size()};
     std::string buffer(bytes);
     buffer.append(line_source::kOverread, '\0');
     for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2}) {

@@ -29,6 +29,7 @@ namespace conf_reader_impl {
 
 // The word of a block's masks: a register's width, so that 32-bit x86 keeps to native words.
 using block_word = uintptr_t;
+constexpr size_t kBlockBytes = sizeof(block_word) * 8;
 
 // One block's masks.
 template <class Word>
@@ -48,6 +49,7 @@ struct pass_plan {
     const char *key;
     size_t key_length;
     const separator_set *separators;
+    uint32_t line_most;  // the longest line the pass may pass, its line feed included
 };
 
 // Where the vector unit probes for the key: the bytes at `first` and `second` of it (the last two
@@ -156,12 +158,13 @@ template <class Word>
 
 // The trouble of a block that a pass cannot simply go through, once candidates for the key that
 // do not hold it are dropped; for a block without a line feed, trouble at its first byte when its
-// line may be over a piece: the longest line passed is 511 bytes, a block more than 447.
+// line may be longer than the plan's longest, as it may end at the next block's last byte. A line
+// with no such block is shorter than two blocks.
 template <class Word>
 [[gnu::noinline]] Word trouble_settle(const char *text, size_t at, const block_masks<Word> &b,
                                       Word trouble, Word candidates, const pass_plan<Word> &plan) {
-    if (b.feeds == 0 && at + block_bits::kBits<Word> - line_start_before(text, at) >
-                            CONF_READER_LINE_MAX - 1 - block_bits::kBits<Word>) {
+    constexpr size_t kBitsOf = block_bits::kBits<Word>;
+    if (b.feeds == 0 && at + kBitsOf - line_start_before(text, at) > plan.line_most - kBitsOf) {
         trouble |= 1U;
     }
     return block_bits::candidates_settle<Word>(text + at, trouble, candidates, plan);

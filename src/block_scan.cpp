@@ -43,12 +43,11 @@ size_t block_pass_text(const char *text, const separator_set &separators, const 
                        vector_unit unit, uint32_t &lines) {
     lines = 0;
     const uint32_t columns = filter.column_count;
-    // A keyed scan that must store rows to learn whether they fit reads them one by one.
-    if (unit == vector_unit::none || !block_pass_takes(separators, columns) ||
-        (!filter.rows_fit && !filter.any_row)) {
+    if (unit == vector_unit::none || !block_pass_takes(separators, filter)) {
         return 0;
     }
-    pass_plan<block_word> plan{0, kBlockColumnsMost, nullptr, 0, &separators};
+    pass_plan<block_word> plan{0, kBlockColumnsMost, nullptr,
+                               0, &separators,       block_line_most(filter)};
     key_probe probe{0, 0, 0, 0};
     if (filter.any_row) {
         plan.rows_stop = ~block_word{0};

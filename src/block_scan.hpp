@@ -6,6 +6,7 @@
 #ifndef CONF_READER_BLOCK_SCAN_HPP
 #define CONF_READER_BLOCK_SCAN_HPP
 
+#include "line_source.hpp"
 #include "separator_set.hpp"
 
 #include <cstddef>
@@ -19,7 +20,7 @@ class line_source;
 // known to fit the table without being stored, and not the row wanted.
 struct row_filter {
     uint32_t column_count;
-    bool rows_fit;        // every row fits the table: none need storing to show it
+    uint32_t fit_line;    // the longest piece whose row is known to fit the table
     bool any_row;         // every row is the one wanted: the scan stops at the first
     uint32_t key_column;  // else the column that would hold `key`; none at or past column_count
     const char *key;
@@ -29,10 +30,20 @@ struct row_filter {
 // The most columns a block pass checks; rows of more are read line by line.
 constexpr uint32_t kBlockColumnsMost = 8;
 
-// Whether a pass may take lines under `separators` with `column_count` columns at all: not where
-// the processor has no vector unit, nor for more separators or columns than it takes.
-inline bool block_pass_takes(const separator_set &separators, uint32_t column_count) {
-    return separators.vector_ready() && column_count >= 1 && column_count <= kBlockColumnsMost;
+// The longest line a pass under `filter` may pass, its line feed included: a piece, or for a
+// keyed scan the longest whose row is known to fit the table.
+inline uint32_t block_line_most(const row_filter &filter) {
+    return filter.any_row || filter.fit_line > kPieceMax ? uint32_t{kPieceMax} : filter.fit_line;
+}
+
+// Whether a pass under `filter` may take any lines at all: not where the processor has no vector
+// unit, nor for more separators or columns than it checks, nor where it could not tell the lines
+// it may pass closely enough (a line it goes through whole without a line feed, a block and the
+// next one's first bytes, must be one it may pass).
+inline bool block_pass_takes(const separator_set &separators, const row_filter &filter) {
+    return separators.vector_ready() && filter.column_count >= 1 &&
+           filter.column_count <= kBlockColumnsMost &&
+           block_line_most(filter) >= 2 * sizeof(uintptr_t) * 8 - 1;
 }
 
 // Passes over the lines at the front of `lines` that `filter` lets pass, and answers how many.

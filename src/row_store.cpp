@@ -47,10 +47,10 @@ uint32_t row_store(conf_reader_t *cr, char *line, const column_spans &spans, uin
     return CONF_READER_OK;
 }
 
-bool rows_all_fit(conf_reader_t *cr) {
+bool rows_fit_up_to(conf_reader_t *cr, uint32_t bytes) {
     std::array<char, kRowBytesMost> largest;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-    std::memset(largest.data(), 'x', largest.size() - 1);
-    largest.back() = '\0';
+    std::memset(largest.data(), 'x', bytes - 1);
+    largest[bytes - 1] = '\0';
     if (column_store(cr, largest.data(), 0) != CONF_READER_OK) {
         return false;
     }

@@ -15,13 +15,13 @@ namespace conf_reader_impl {
 uint32_t row_store(conf_reader_t *cr, char *line, const column_spans &spans, uint32_t count);
 
 // The most bytes a row of one piece needs in the table: its texts with a NUL each are at most one
-// more than the piece's 511 bytes.
+// more than the piece's bytes, and so than 511.
 constexpr uint32_t kRowBytesMost = CONF_READER_LINE_MAX;
 
-// Whether the table can take every row a piece can hold, learned by storing the largest, a text
-// of kRowBytesMost - 1 bytes as column 0, and emptying that column again. A row fits the table or
-// not by its size alone.
-bool rows_all_fit(conf_reader_t *cr);
+// Whether the table can take a row of `bytes` bytes (at most kRowBytesMost), learned by storing a
+// text of `bytes` - 1 bytes as column 0 and emptying that column again. A row fits the table or not
+// by its size alone.
+bool rows_fit_up_to(conf_reader_t *cr, uint32_t bytes);
 
 }  // namespace conf_reader_impl
 

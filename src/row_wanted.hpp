@@ -57,9 +57,9 @@ public:
                std::memcmp(line + column.begin, key_, key_length_) == 0;
     }
 
-    // The rows a scan may pass over, `rows_fit` when every row is known to fit the table.
-    [[nodiscard]] row_filter filter(bool rows_fit) const {
-        return {column_count_, rows_fit, any_row_, key_column_, key_, key_length_};
+    // The rows a scan may pass over, those of pieces up to `fit_line` bytes known to fit.
+    [[nodiscard]] row_filter filter(uint32_t fit_line) const {
+        return {column_count_, fit_line, any_row_, key_column_, key_, key_length_};
     }
 
     row_wanted(const row_wanted &) = delete;

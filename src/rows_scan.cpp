@@ -55,11 +55,14 @@ line_taken line_settle(conf_reader_t *cr, scan_line &line, const row_wanted &wan
                        uint32_t number, table_room &room, bool is_wanted) {
     const line_columns &found = line.found;
     // A row fits the table or not by its size alone, so a row no larger than one the table took
-    // need not be stored to show that it would fit; once the table took the largest, none need.
-    if (!is_wanted && found.text_bytes > room.proven && !room.probed) {
+    // need not be stored to show that it would fit: a keyed scan asks once for the largest a
+    // piece can hold, or for a quarter of it in a small reader, so that it can pass rows unstored.
+    if (!is_wanted && !wanted.any_row() && found.text_bytes > room.proven && !room.probed) {
         room.probed = true;
-        if (rows_all_fit(cr)) {
+        if (rows_fit_up_to(cr, kRowBytesMost)) {
             room.proven = kRowBytesMost;
+        } else if (rows_fit_up_to(cr, kRowBytesMost / 4)) {
+            room.proven = kRowBytesMost / 4;
         }
     }
     if (is_wanted || found.text_bytes > room.proven) {
@@ -84,14 +87,18 @@ scan_result rows_scan(conf_reader_t *cr, int fd, const separator_set &separators
     uint32_t number = 0;
     line_source::result got = lines.skip(start_line, number);
     const row_wanted wanted(cr, key, key_column);
-    // The next row is most often the next line: blocks pay only for a search.
-    const bool by_blocks = !wanted.any_row() && block_pass_takes(separators, wanted.column_count());
+    // The next row is most often the next line: a pass pays only for a search.
+    const bool passing = !wanted.any_row() && separators.vector_ready();
     table_room room{0, false};
     // Filled before it is read: zeroing it would cost more than a short line.
     scan_line line;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     while (got == line_source::result::piece) {
-        if (by_blocks && lines.unread_size() != 0) {
-            number += block_pass(lines, separators, wanted.filter(room.proven >= kRowBytesMost));
+        if (passing && lines.unread_size() != 0) {
+            // A piece of n bytes holds at most n + 1 bytes of texts.
+            const row_filter filter = wanted.filter(room.proven != 0 ? room.proven - 1 : 0);
+            number += block_pass_takes(separators, filter)
+                          ? block_pass(lines, separators, filter)
+                          : short_lines_pass(lines, separators, filter);
         }
         got = line_next(lines, separators, wanted.column_count(), line);
         if (got != line_source::result::piece) {

@@ -157,6 +157,40 @@ private:
     return {line_outcome::row, columns, bytes};
 }
 
+// Whether a column holds the sought key: sixteen bytes at once for a key that short.
+class key_match {
+public:
+    CONF_READER_VECTOR_CODE explicit key_match(const row_filter &filter)
+        : key_(filter.key), length_(filter.key_length) {
+        if (key_ != nullptr && length_ <= kBlock) {
+            std::array<char, kBlock> padded{};
+            std::memcpy(padded.data(), key_, length_);
+            padded_ = block_at(padded.data());
+            prefix_ = (1U << length_) - 1U;
+        }
+    }
+
+    // `column` lies in a short line, so a block from its first byte may be read.
+    [[gnu::always_inline]] CONF_READER_VECTOR_CODE bool holds(const char *text,
+                                                              column_span column) const {
+        if (column.length != length_) {
+            return false;
+        }
+        if (length_ > kBlock) {
+            return std::memcmp(text + column.begin, key_, length_) == 0;
+        }
+        const auto equal = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(block_at(text + column.begin), padded_)));
+        return (equal & prefix_) == prefix_;
+    }
+
+private:
+    const char *key_;
+    size_t length_;
+    __m128i padded_ = _mm_setzero_si128();
+    unsigned prefix_ = 0;
+};
+
 // The split of one short line under a set of `Patterns` separators.
 template <size_t Patterns>
 struct split_with {
@@ -170,6 +204,42 @@ struct split_with {
             found = columns_of(text, line, finder.feed_ends_text(), column_count, spans);
         }
         return line.length;
+    }
+};
+
+// The pass over short lines under a set of `Patterns` separators: a row passes when it is well
+// formed, needs no more room than a row known to fit, and does not hold the key.
+template <size_t Patterns>
+struct pass_with {
+    CONF_READER_VECTOR_CODE static uint32_t run(line_source &lines, const separator_set &separators,
+                                                const row_filter &filter) {
+        const line_finder<Patterns> finder(separators);
+        const key_match key(filter);
+        const uint32_t column_count = filter.column_count;
+        const uint32_t fit_bytes = filter.fit_line + 1;  // a piece's row has a byte more at most
+        const uint32_t key_column = filter.key_column;
+        const bool any_row = filter.any_row;
+        column_spans spans;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled as found
+        uint32_t passed = 0;
+        for (;;) {
+            const char *text = lines.unread();
+            const short_line line = finder.find(text, lines.unread_size());
+            if (line.length == 0) {
+                return passed;
+            }
+            const line_columns found =
+                columns_of(text, line, finder.feed_ends_text(), column_count, spans);
+            if (found.outcome != line_outcome::no_row) {
+                if (found.outcome != line_outcome::row || found.text_bytes > fit_bytes || any_row) {
+                    return passed;
+                }
+                if (key_column < column_count && key.holds(text, spans[key_column])) {
+                    return passed;
+                }
+            }
+            lines.consume(line.length);
+            ++passed;
+        }
     }
 };
 
@@ -191,6 +261,11 @@ CONF_READER_VECTOR_CODE auto with_patterns(const separator_set &separators, Args
 
 }  // namespace
 
+uint32_t short_lines_pass_vector(line_source &lines, const separator_set &separators,
+                                 const row_filter &filter) {
+    return with_patterns<pass_with>(separators, lines, separators, filter);
+}
+
 size_t short_line_split_vector(const char *text, size_t available, const separator_set &separators,
                                uint32_t column_count, column_spans &spans, line_columns &found) {
     return with_patterns<split_with>(separators, text, available, separators, column_count, spans,
@@ -202,6 +277,11 @@ size_t short_line_split_vector(const char *text, size_t available, const separat
 #else
 
 namespace conf_reader_impl {
+
+uint32_t short_lines_pass_vector(line_source & /*lines*/, const separator_set & /*separators*/,
+                                 const row_filter & /*filter*/) {
+    return 0;
+}
 
 size_t short_line_split_vector(const char * /*text*/, size_t /*available*/,
                                const separator_set & /*separators*/, uint32_t /*column_count*/,

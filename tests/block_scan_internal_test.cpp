@@ -125,7 +125,11 @@ TEST(BlockScan, PassesWhatTheTokenizerPassesOnEveryVectorUnit) {
         buffer.append(line_source::kOverread, '\0');
         const bool any_row = make.pick(10) == 0;
         const auto key_column = static_cast<uint32_t>(make.pick(column_count + 1));
-        const row_filter filter{column_count, true, any_row, key_column, key.c_str(), key.size()};
+        // The longest line whose row fits: a piece, a quarter piece, and too short for blocks.
+        const uint32_t fits[] = {kPieceMax, kPieceMax, 127, 300, 126};
+        const uint32_t fit_line = fits[make.pick(std::size(fits))];
+        const row_filter filter{column_count, fit_line,    any_row,
+                                key_column,   key.c_str(), key.size()};
         for (const vector_unit unit : units) {
             uint32_t counted = 0;
             const size_t stop = block_pass_text(buffer.data(), set, filter, unit, counted);
@@ -140,11 +144,13 @@ TEST(BlockScan, PassesWhatTheTokenizerPassesOnEveryVectorUnit) {
                                  << key << "\" in column " << key_column
                                  << (any_row ? ", any row" : "") << ", stop " << stop
                                  << ", buffer \"" << bytes << "\"";
-            passed_lines += counted;
-            ++checks;
+            if (fit_line == kPieceMax) {
+                passed_lines += counted;
+                ++checks;
+            }
         }
     }
-    // The comparison must not pass by stopping at once.
+    // The comparison must not pass by stopping at once where every line may be passed.
     EXPECT_GT(passed_lines, checks * 5);
 }
 
@@ -164,7 +170,7 @@ TEST(BlockScan, LongKeyIsComparedNoFurtherThanTheZerosAfterTheText) {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.resize(text.size() + line_source::kOverread, '\0');
     const separator_set set(" ");
-    const row_filter filter{2, true, false, 0, key.c_str(), key.size()};
+    const row_filter filter{2, kPieceMax, false, 0, key.c_str(), key.size()};
     for (const vector_unit unit : units_here()) {
         uint32_t lines = 0;
         EXPECT_EQ(block_pass_text(buffer.data(), set, filter, unit, lines), 40 * row.size());
