@@ -19,31 +19,28 @@ version=$(sed -n 's/^project(conf_reader VERSION \([^ ]*\) .*/\1/p' "$root/CMake
     fail "debian/changelog's version is not the project's $version"
 
 field() { dpkg-deb -f "$1" "$2"; }
-contents() { dpkg-deb -c "$1" | awk '{ print $6 }' | sed 's|^\./|/|'; }
-# Multi-Arch of each package, then the files it must hold (LIBDIR is /usr/lib/<triplet>).
-expected="libconf-reader same LIBDIR/libconf_reader.so
-libsysmgr-strings same LIBDIR/libsysmgr_strings.so
-libconf-reader-dev same /usr/include/conf_reader.h /usr/include/sysmgr_strings.h
-    LIBDIR/pkgconfig/conf_reader.pc LIBDIR/cmake/conf_reader/conf_reader-config.cmake
-    /usr/share/man/man3/conf_reader.3.gz /usr/share/doc/libconf-reader-dev/examples/list_rows.c
-conf-reader foreign /usr/bin/conf-reader /usr/share/man/man1/conf-reader.1.gz"
+# A package of $arch: its Multi-Arch field, then files it must hold.
+check_package() {
+    deb=$out/$arch/$1_${version}_$arch.deb
+    [ -f "$deb" ] || fail "no $deb"
+    [ "$(field "$deb" Multi-Arch)" = "$2" ] || fail "$deb: Multi-Arch is not $2"
+    listing=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|')
+    shift 2
+    for file in "$@"; do
+        echo "$listing" | grep -qx "$file" || fail "$deb lacks $file"
+    done
+    # On amd64 the 32-bit libc is libc6-i386, which an i386 system cannot install.
+    if field "$deb" Depends | grep -q 'libc6-i386'; then fail "$deb depends on libc6-i386"; fi
+}
 
 for arch in amd64 i386; do
     libdir=/usr/lib/$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
-    echo "$expected" | awk '/^[^ ]/ { if (line) print line; line = $0; next } { line = line $0 }
-                            END { print line }' |
-    while read -r package multi_arch files; do
-        deb=$out/$arch/${package}_${version}_$arch.deb
-        [ -f "$deb" ] || fail "no $deb"
-        [ "$(field "$deb" Multi-Arch)" = "$multi_arch" ] || fail "$deb: Multi-Arch is not $multi_arch"
-        listing=$(contents "$deb")
-        for file in $files; do
-            file=$(echo "$file" | sed "s|LIBDIR|$libdir|")
-            echo "$listing" | grep -qx "$file" || fail "$deb lacks $file"
-        done
-        # On amd64 the 32-bit libc is libc6-i386, which an i386 system cannot install.
-        if field "$deb" Depends | grep -q 'libc6-i386'; then fail "$deb depends on libc6-i386"; fi
-    done
+    check_package libconf-reader same "$libdir/libconf_reader.so"
+    check_package libsysmgr-strings same "$libdir/libsysmgr_strings.so"
+    check_package libconf-reader-dev same /usr/include/conf_reader.h /usr/include/sysmgr_strings.h \
+        "$libdir/pkgconfig/conf_reader.pc" "$libdir/cmake/conf_reader/conf_reader-config.cmake" \
+        /usr/share/man/man3/conf_reader.3.gz /usr/share/doc/libconf-reader-dev/examples/list_rows.c
+    check_package conf-reader foreign /usr/bin/conf-reader /usr/share/man/man1/conf-reader.1.gz
     depends=$(field "$out/$arch/libconf-reader_${version}_$arch.deb" Depends)
     echo "$depends" | grep -q 'libsysmgr-strings (>= 1.0.0)' ||
         fail "libconf-reader ($arch) does not depend on the string table: $depends"

@@ -36,7 +36,7 @@ echo "ok: amd64 installed and used"
 dpkg --add-architecture i386
 # Other sources of this system may not answer; the install below needs only Debian's own.
 apt-get update -qq >/dev/null 2>&1 || true
-apt-get install -y -qq libc6:i386 >/dev/null
+apt-get install -y -qq libc6:i386 >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "libc6:i386"; }
 dpkg -i "$(deb libsysmgr-strings i386)" "$(deb libconf-reader i386)" \
         "$(deb libconf-reader-dev i386)" >/dev/null
 ldconfig -p | grep -q 'libconf_reader.so (libc6)' || fail "the loader's cache lacks the i386 library"

@@ -17,8 +17,11 @@ host_state() {
 }
 before=$(host_state)
 
+# unshare makes every mount of its namespace private from / down, so that none of the throwaway
+# system's mounts reaches this one; a chroot into a plain directory has no mount at / for that.
+mountpoint -q / || fail "/ is not a mount point (a chroot into a plain directory?): bind-mount the root onto itself before entering it"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf --one-file-system "$scratch"' EXIT
 # The overlay's upper layer is a tmpfs of the namespace: unmounted with it, whatever happens.
 # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
 unshare --mount --propagation private sh -eu -c '
