@@ -37,9 +37,10 @@ for arch in amd64 i386; do
     libdir=/usr/lib/$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
     check_package libconf-reader same "$libdir/libconf_reader.so"
     check_package libsysmgr-strings same "$libdir/libsysmgr_strings.so"
-    check_package libconf-reader-dev same /usr/include/conf_reader.h /usr/include/sysmgr_strings.h \
-        "$libdir/pkgconfig/conf_reader.pc" "$libdir/cmake/conf_reader/conf_reader-config.cmake" \
-        /usr/share/man/man3/conf_reader.3.gz /usr/share/doc/libconf-reader-dev/examples/list_rows.c
+    check_package libconf-reader-dev same /usr/include/conf_reader.h /usr/include/conf_reader.hpp \
+        /usr/include/sysmgr_strings.h "$libdir/pkgconfig/conf_reader.pc" \
+        "$libdir/cmake/conf_reader/conf_reader-config.cmake" /usr/share/man/man3/conf_reader.3.gz \
+        /usr/share/man/man3/confr.3.gz /usr/share/doc/libconf-reader-dev/examples/list_rows.c
     check_package conf-reader foreign /usr/bin/conf-reader /usr/share/man/man1/conf-reader.1.gz
     depends=$(field "$out/$arch/libconf-reader_${version}_$arch.deb" Depends)
     echo "$depends" | grep -q 'libsysmgr-strings (>= 1.0.0)' ||
