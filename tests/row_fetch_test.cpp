@@ -111,7 +111,8 @@ TEST(RowFetch, FailedFetchLeavesTheFailingLineInTheLineWord) {
         {fixture("short_third_of_four.rows"), 4096, nullptr, "ERR_FORMAT", 3},
         {fixture("short_fourth_after_comments.rows"), 4096, nullptr, "ERR_FORMAT", 4},
         {fixture("short_row_before_key.rows"), 4096, "k3", "ERR_FORMAT", 2},
-        {large, 200, nullptr, "ERR_NO_SPACE", 2},
+        // The reader holds its path too: room for the first row, not the second, wherever it is.
+        {large, static_cast<uint32_t>(200 + large.size()), nullptr, "ERR_NO_SPACE", 2},
     };
     for (const failure_case &c : cases) {
         SCOPED_TRACE(c.path);

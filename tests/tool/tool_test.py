@@ -336,7 +336,7 @@ def test_watch(tool):
         test_watch_json_key(tool, directory)
 
 
-def test_install(cmake, build, prefix, dirs):
+def test_install(cmake, build, prefix, dirs, run_path):
     shutil.rmtree(prefix, ignore_errors=True)
     done = subprocess.run([cmake, "--install", build, "--prefix", prefix], capture_output=True)
     expect(done.returncode == 0, f"cmake --install: {done.stderr!r}")
@@ -348,16 +348,27 @@ def test_install(cmake, build, prefix, dirs):
     tool = os.path.join(prefix, bindir, "conf-reader")
     # Found by its own run path: no folder on LD_LIBRARY_PATH may hold the library. A platform's
     # string table outside the loader's folders may be found there, as the loader would find it.
+    # An install without run paths (as for system packages) is found through LD_LIBRARY_PATH.
     environment = dict(os.environ)
-    environment["LD_LIBRARY_PATH"] = ":".join(
-        d for d in os.environ.get("LD_LIBRARY_PATH", "").split(":")
-        if d and not os.path.exists(os.path.join(d, "libconf_reader.so")))
+    kept = [d for d in os.environ.get("LD_LIBRARY_PATH", "").split(":")
+            if d and not os.path.exists(os.path.join(d, "libconf_reader.so"))]
+    found_by = "its own run path"
+    if not run_path:
+        kept.insert(0, os.path.join(prefix, libdir))
+        found_by = "LD_LIBRARY_PATH"
+    environment["LD_LIBRARY_PATH"] = ":".join(kept)
     done = run(tool, [IFACES, "3", "-k", "lo"], env=environment)
     expect(done.returncode == 0 and done.stdout == b"lo\tup\t65536\n",
-           f"the installed tool, found its library by its own run path: {done.stderr!r}")
+           f"the installed tool, found its library by {found_by}: {done.stderr!r}")
     if shutil.which("readelf"):
-        dynamic = subprocess.run(["readelf", "-d", tool], capture_output=True, text=True).stdout
-        expect(f"[$ORIGIN/../{libdir}]" in dynamic, "the run path is not $ORIGIN/../" + libdir)
+        def dynamic(path):
+            return subprocess.run(["readelf", "-d", path], capture_output=True, text=True).stdout
+        if run_path:
+            expect(f"[$ORIGIN/../{libdir}]" in dynamic(tool),
+                   "the run path is not $ORIGIN/../" + libdir)
+        else:
+            for path in (tool, os.path.join(prefix, libdir, "libconf_reader.so")):
+                expect("PATH)" not in dynamic(path), f"{path} has a run path")
 
 
 def test_examples(list_rows, service_port):
@@ -389,13 +400,16 @@ def main():
     parser.add_argument("--version", help="the version --version must print")
     parser.add_argument("--jq", help="jq, to read the JSON back with a second parser")
     parser.add_argument("--examples", nargs=2, metavar=("LIST_ROWS", "SERVICE_PORT"))
+    parser.add_argument("--no-run-path", action="store_true",
+                        help="the install is for a system package: nothing has a run path")
     parser.add_argument("--update", action="store_true", help="rewrite the golden files")
     options = parser.parse_args()
     tool = os.path.join(options.prefix or "", options.dirs[0], "conf-reader")
     group = options.group
     try:
         if group == "install":
-            test_install(options.cmake, options.build, options.prefix, options.dirs)
+            test_install(options.cmake, options.build, options.prefix, options.dirs,
+                         not options.no_run_path)
         elif group in GOLDEN:
             test_golden(tool, group, options.update)
             if group == "output":
