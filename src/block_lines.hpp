@@ -27,10 +27,6 @@
 
 namespace conf_reader_impl {
 
-// The word of a block's masks: a register's width, so that 32-bit x86 keeps to native words.
-using block_word = uintptr_t;
-constexpr size_t kBlockBytes = sizeof(block_word) * 8;
-
 // One block's masks.
 template <class Word>
 struct block_masks {

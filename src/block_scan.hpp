@@ -27,6 +27,11 @@ struct row_filter {
     size_t key_length;
 };
 
+// The word of a block's masks, a bit a byte: a register's width, so that 32-bit x86 keeps to
+// native words.
+using block_word = uintptr_t;
+constexpr size_t kBlockBytes = sizeof(block_word) * 8;
+
 // The most columns a block pass checks; rows of more are read line by line.
 constexpr uint32_t kBlockColumnsMost = 8;
 
@@ -43,7 +48,7 @@ inline uint32_t block_line_most(const row_filter &filter) {
 inline bool block_pass_takes(const separator_set &separators, const row_filter &filter) {
     return separators.vector_ready() && filter.column_count >= 1 &&
            filter.column_count <= kBlockColumnsMost &&
-           block_line_most(filter) >= 2 * sizeof(uintptr_t) * 8 - 1;
+           block_line_most(filter) >= 2 * kBlockBytes - 1;
 }
 
 // Passes over the lines at the front of `lines` that `filter` lets pass, and answers how many.
