@@ -174,6 +174,29 @@ uint32_t conf_reader_rewind(conf_reader_t *cr);
 uint32_t conf_reader_fetch(conf_reader_t *cr, const char *separators, const char *key,
                            int32_t key_column, int32_t retries);
 
+/* Called by conf_reader_pass for each row, while the reader holds it: `columns` holds the row's
+ * column_count texts in order, the same texts conf_reader_column_get answers, valid until the
+ * callback returns. Answers 0 to go on to the next row, anything else to stop the pass there. */
+typedef int (*conf_reader_row_fn)(void *context, conf_reader_t *cr, const char *const *columns);
+
+/* Reads every row from where a sequential fetch would start (after the held row, or at the first
+ * row) to the end of the file in one open and one read of it, handing each to `on_row` with
+ * `context`. The rows, the diagnostics printed and the status and line word of a failure are
+ * those a loop of sequential fetches would give; the file opened is the one read to the end, so a
+ * file renamed over the path meanwhile is not mixed in. While the file does not exist, up to
+ * `retries` further attempts are made one second apart.
+ *
+ * Answers CONF_READER_OK when `on_row` stopped the pass, the reader holding that row (a sequential
+ * fetch goes on after it); CONF_READER_ERR_NOT_FOUND when every row was handed out (no row held);
+ * CONF_READER_ERR_FORMAT and CONF_READER_ERR_NO_SPACE as conf_reader_fetch does; and
+ * CONF_READER_ERR_STALE (the reader rewound) when a row is held and the file changed since it was
+ * read. A call inside `on_row` that moves the reader (a fetch, a rewind, a new source, a copy into
+ * it, or a column access that finds the file changed) ends the pass with CONF_READER_ERR_STALE
+ * once `on_row` returns, the reader left as that call left it. CONF_READER_ERR_SYSTEM + errno and
+ * CONF_READER_ERR_INVALID (also for a null `on_row`) as for conf_reader_fetch. */
+uint32_t conf_reader_pass(conf_reader_t *cr, const char *separators, int32_t retries,
+                          conf_reader_row_fn on_row, void *context);
+
 /* The text of column `column`, counted from 0, of the current row, after checking that the file's
  * modification and status-change times have not moved since the row was read; column -1 is the
  * source path. The text lies inside the buffer and stays valid until the next fetch or

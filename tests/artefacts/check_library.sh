@@ -2,6 +2,7 @@
 # Checks a built shared library as its users meet it: soname, exported names under their version
 # node, needed libraries, no writable data of its own, no executable stack.
 # Usage: check_library.sh LIBRARY SONAME VERSION_NODE ALLOWED_NEEDED EXPORTED...
+# An EXPORTED name is NAME, under VERSION_NODE, or NAME@NODE, under a node of its own.
 set -eu
 lib=$1 soname=$2 node=$3 allowed=$4
 shift 4
@@ -11,7 +12,9 @@ readelf -d "$lib" | grep -q "Library soname: \[$soname\]" || fail "soname is not
 
 # Exactly the public functions, each under the version node.
 got=$(nm -D --defined-only "$lib" | awk '$2 != "A" { print $3 }' | sort)
-want=$(for name in "$@"; do echo "$name@@$node"; done | sort)
+want=$(for name in "$@"; do
+    case $name in *@*) echo "${name%@*}@@${name#*@}" ;; *) echo "$name@@$node" ;; esac
+done | sort)
 [ "$got" = "$want" ] || fail "exports differ: got [$got], want [$want]"
 
 # Needed libraries: only libc and the allowed ones; never a C++ runtime.
