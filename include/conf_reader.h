@@ -45,6 +45,9 @@ typedef struct conf_reader conf_reader_t;
 #define CONF_READER_ERR_FORMAT UINT32_C(0x40750004)
 /* no current row, or the file changed since it was read */
 #define CONF_READER_ERR_STALE UINT32_C(0x40750005)
+/* the path names no file a fetch can read from its top: a FIFO, a socket or a device (but
+ * /dev/null, read as an empty file) */
+#define CONF_READER_ERR_NOT_FILE UINT32_C(0x40750006)
 /* plus errno & 0xFFF: an operating-system call failed */
 #define CONF_READER_ERR_SYSTEM UINT32_C(0x80750000)
 
@@ -82,6 +85,8 @@ static inline const char *conf_reader_status_text(uint32_t status) {
             return "malformed line";
         case CONF_READER_ERR_STALE:
             return "no current row, or the file changed";
+        case CONF_READER_ERR_NOT_FILE:
+            return "not a regular file";
         default:
             return "unknown status";
     }
