@@ -45,6 +45,8 @@ const char *vector_path_name() {
             return "AVX2";
         case conf_reader_impl::vector_unit::sse2:
             return "SSE2";
+        case conf_reader_impl::vector_unit::neon:
+            return "NEON";
         case conf_reader_impl::vector_unit::none:
             break;
     }

@@ -37,6 +37,25 @@ key_probe probe_of(const char *key, size_t length) {
     return {first, second, key[first], key[second]};
 }
 
+// The pass of `unit`, or none where this machine has no such unit.
+size_t pass_by_unit(vector_unit unit, const char *text, const separator_set &separators,
+                    const key_probe &probe, const pass_plan<block_word> &plan, uint32_t columns,
+                    uint32_t &lines) {
+    switch (unit) {
+#if defined(CONF_READER_X86)
+        case vector_unit::sse2:
+            return blocks_pass_sse2(text, separators, probe, plan, columns, lines);
+        case vector_unit::avx2:
+            return blocks_pass_avx2(text, separators, probe, plan, columns, lines);
+#elif defined(CONF_READER_ARM)
+        case vector_unit::neon:
+            return blocks_pass_neon(text, separators, probe, plan, columns, lines);
+#endif
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 size_t block_pass_text(const char *text, const separator_set &separators, const row_filter &filter,
@@ -58,10 +77,7 @@ size_t block_pass_text(const char *text, const separator_set &separators, const 
         plan.key_length = filter.key_length;
         probe = probe_of(filter.key, filter.key_length);
     }
-    if (unit == vector_unit::avx2) {
-        return blocks_pass_avx2(text, separators, probe, plan, columns, lines);
-    }
-    return blocks_pass_sse2(text, separators, probe, plan, columns, lines);
+    return pass_by_unit(unit, text, separators, probe, plan, columns, lines);
 }
 
 uint32_t block_pass(line_source &lines, const separator_set &separators, const row_filter &filter) {
