@@ -97,8 +97,8 @@ void block_check(std::string_view bytes, const conf_reader_impl::separator_set &
                             key.c_str(),      key.size()};
     std::string buffer(bytes);
     buffer.append(line_source::kOverread, '\0');
-    for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2}) {
-        if (vector_unit_best() < unit || !set.vector_ready()) {
+    for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2, vector_unit::neon}) {
+        if (!vector_unit_has(unit) || !set.vector_ready()) {
             continue;
         }
         uint32_t lines = 0;
