@@ -1,31 +1,15 @@
 // conf_reader_fetch: the next row, or the first row with a key, read from a freshly opened file.
 #include "conf_reader.h"
+#include "descriptor_guard.hpp"
 #include "export.hpp"
 #include "reader_state.hpp"
 #include "reader_words.hpp"
 #include "rows_scan.hpp"
+#include "scan_start.hpp"
 #include "separator_set.hpp"
 #include "source_file.hpp"
 
-#include <unistd.h>
-
 using namespace conf_reader_impl;
-
-namespace {
-
-// Closes the fetch's descriptor on every way out.
-class fd_guard {
-public:
-    explicit fd_guard(int fd) : fd_(fd) {}
-    fd_guard(const fd_guard &) = delete;
-    fd_guard &operator=(const fd_guard &) = delete;
-    ~fd_guard() { ::close(fd_); }
-
-private:
-    int fd_;
-};
-
-}  // namespace
 
 CONF_READER_EXPORT uint32_t conf_reader_fetch(conf_reader_t *cr, const char *separators,
                                               const char *key, int32_t key_column,
@@ -37,23 +21,14 @@ CONF_READER_EXPORT uint32_t conf_reader_fetch(conf_reader_t *cr, const char *sep
     if (source.status != CONF_READER_OK) {
         return source.status;  // nothing changed: a held row stays readable
     }
-    const fd_guard closer(source.fd);
-    // The file just opened is the one at the path: its own stamp tells whether the held row is
-    // still current, without looking the path up again.
+    const descriptor_guard closer(source.fd);
     const stamp taken = source_stamp(source.fd);
-    uint32_t skip = 0;  // a sequential fetch resumes after the held row; a keyed one reads it all
-    if (!holds_row(cr)) {
-        reader_rewind(cr);
-    } else if (key == nullptr) {
-        if (!stamp_matches(cr, taken)) {
-            reader_rewind(cr);
-            return CONF_READER_ERR_STALE;
-        }
-        skip = word_get(cr, word::line_count);
+    const scan_start start = scan_begin(cr, taken, key == nullptr);
+    if (start.status != CONF_READER_OK) {
+        return start.status;
     }
-    row_drop(cr);  // the table's columns are about to be overwritten
     const scan_result found =
-        rows_scan(cr, source.fd, separator_set(separators), key, key_column, skip);
+        rows_scan(cr, source.fd, separator_set(separators), key, key_column, start.start_line);
     if (found.status == CONF_READER_OK) {
         if (taken.error != 0) {
             return system_status(taken.error);
