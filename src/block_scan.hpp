@@ -43,8 +43,7 @@ inline uint32_t block_line_most(const row_filter &filter) {
 // it may pass closely enough (lines shorter than kBlockLineLeast).
 inline bool block_pass_takes(const separator_set &separators, const row_filter &filter) {
     return separators.vector_ready() && filter.column_count >= 1 &&
-           filter.column_count <= kBlockColumnsMost &&
-           block_line_most(filter) >= kBlockLineLeast;
+           filter.column_count <= kBlockColumnsMost && block_line_most(filter) >= kBlockLineLeast;
 }
 
 // Passes over the lines at the front of `lines` that `filter` lets pass, and answers how many.

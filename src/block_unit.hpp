@@ -108,9 +108,8 @@ private:
                 feeds.count_into(counters_);
             }
         }
-        const block keys = block::load(p + first_at_)
-                               .eq(first_)
-                               .both(block::load(p + second_at_).eq(second_));
+        const block keys =
+            block::load(p + first_at_).eq(first_).both(block::load(p + second_at_).eq(second_));
         block_masks<word> b{separators.mask(), feeds.mask(), 0, 0, keys.mask()};
         const block hashes = bytes.eq(hash_);
         const block zeros = bytes.eq(zero_);
@@ -138,9 +137,9 @@ private:
     vec zero_;
     vec first_;
     vec second_;
+    vec counters_;  // NOLINT(cppcoreguidelines-pro-type-member-init): only where the unit counts so
     size_t first_at_;
     size_t second_at_;
-    vec counters_;  // NOLINT(cppcoreguidelines-pro-type-member-init): only where the unit counts so
     uint32_t counted_ = 0;
 };
 
@@ -149,8 +148,7 @@ private:
 template <class Unit, size_t Patterns, uint32_t Columns>
 [[gnu::always_inline]] inline size_t unit_pass(const char *text, const separator_set &separators,
                                                const key_probe &probe,
-                                               const pass_plan<block_word> &plan,
-                                               uint32_t &lines) {
+                                               const pass_plan<block_word> &plan, uint32_t &lines) {
     unit_blocks<Unit, Patterns> blocks(separators, probe);
     const size_t passed = blocks_pass<Columns>(blocks, text, plan);
     lines = blocks.feeds_counted();

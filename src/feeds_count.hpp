@@ -1,6 +1,7 @@
 // Counting line feeds, which is how lines are passed over without being looked at: sixteen bytes a
-// step by the machine's 16-byte vector unit, in byte counters summed before they can wrap, or eight bytes a step by
-// word arithmetic. Inline, as the lines before a held row are counted a window at a time.
+// step by the vector unit (SSE2 or NEON), in byte counters summed before they can wrap, or eight
+// bytes a step by word arithmetic. Inline, as the lines before a held row are counted a window at a
+// time.
 #ifndef CONF_READER_FEEDS_COUNT_HPP
 #define CONF_READER_FEEDS_COUNT_HPP
 

@@ -111,7 +111,7 @@ private:
 
     // A plain array: std::array would drop the vector type's alignment attribute.
     vec patterns_[Patterns]{};  // NOLINT(*-avoid-c-arrays)
-    size_t feed_in_text_;  // 1 where the line feed is a separator, so the text runs up to it
+    size_t feed_in_text_;       // 1 where the line feed is a separator, so the text runs up to it
 };
 
 // The columns of a short line by the rules of tokens_find. Its first bytes are the

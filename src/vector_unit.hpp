@@ -89,6 +89,7 @@ inline vector_unit vector_unit_best() {
 // Whether this processor has `unit`: AVX2 comes with SSE2 beside it.
 inline bool vector_unit_has(vector_unit unit) {
     const vector_unit best = vector_unit_best();
+    // cppcheck-suppress knownConditionTrueFalse ; it reads the build without a vector unit
     return unit == best || (unit == vector_unit::sse2 && best == vector_unit::avx2);
 }
 

@@ -32,14 +32,14 @@ template <class Word>
 #else
     const Word partial = a + b;
     const Word sum = partial + Word{carry};
-    carry = static_cast<unsigned char>((partial < a) | (sum < partial));
+    carry = partial < a || sum < partial ? 1U : 0U;
     return sum;
 #endif
 }
 
 template <class Word>
 [[gnu::always_inline]] inline Word top_bit(Word w) {
-    return w >> (kBits<Word> - 1);
+    return w >> (sizeof(Word) * 8 - 1);
 }
 
 // The lowest and the highest set bit of `w`, which is not 0.
