@@ -116,11 +116,11 @@ private:
         if constexpr (Unit::kRareByTest) {
             if (hashes.either(zeros).any()) [[unlikely]] {
                 b.hashes = hashes.mask();
-                b.nuls_seen = zeros.any() ? 1U : 0U;
+                b.nuls_seen = zeros.any_bits();
             }
         } else {
             b.hashes = hashes.mask();
-            b.nuls_seen = zeros.any() ? 1U : 0U;
+            b.nuls_seen = zeros.any_bits();
         }
         return b;
     }

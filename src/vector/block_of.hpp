@@ -44,6 +44,13 @@ struct block_of {
     // Bit i for byte i, from each byte's top bit.
     [[nodiscard]] [[gnu::always_inline]] block_word mask() const { return mask_of(kEach); }
 
+    // Not 0 where some byte has its top bit set: the bits of every vector at once, in one mask.
+    [[nodiscard]] [[gnu::always_inline]] block_word any_bits() const {
+        vec all = v[0];
+        all_into(all, kEach);
+        return Unit::mask(all);
+    }
+
     [[nodiscard]] [[gnu::always_inline]] bool any() const {
         vec all = v[0];
         all_into(all, kEach);
