@@ -40,7 +40,7 @@ CONF_READER_EXPORT uint32_t conf_reader_fetch(conf_reader_t *cr, const char *sep
     const fd_guard closer(source.fd);
     // The file just opened is the one at the path: its own stamp tells whether the held row is
     // still current, without looking the path up again.
-    const stamp taken = source_stamp(source.fd);
+    const stamp &taken = source.taken;
     uint32_t skip = 0;  // a sequential fetch resumes after the held row; a keyed one reads it all
     if (!holds_row(cr)) {
         reader_rewind(cr);
@@ -52,12 +52,12 @@ CONF_READER_EXPORT uint32_t conf_reader_fetch(conf_reader_t *cr, const char *sep
         skip = word_get(cr, word::line_count);
     }
     row_drop(cr);  // the table's columns are about to be overwritten
+    if (taken.error != 0) {
+        return system_status(taken.error);  // a file of unknown kind is not read
+    }
     const scan_result found =
         rows_scan(cr, source.fd, separator_set(separators), key, key_column, skip);
     if (found.status == CONF_READER_OK) {
-        if (taken.error != 0) {
-            return system_status(taken.error);
-        }
         row_hold(cr, found.line, taken);
     } else if (found.status == CONF_READER_ERR_FORMAT || found.status == CONF_READER_ERR_NO_SPACE) {
         row_fail_at(cr, found.line);
