@@ -9,9 +9,10 @@
 #include <vector>
 
 int main(int argc, char **argv) {
-    const bench::row_files files({10, 100, 1000, 10000});
+    const bench::row_files files({10, 100, 1000, 10000, 100000, 1000000});
     bench::floor_cases_register(files);
     bench::fetch_cases_register(files);
+    bench::pass_cases_register(files);
     bench::column_get_cases_register(files);
     bench::peer_cases_register(files);
 

@@ -1,5 +1,5 @@
-// The library's fetches: by key for the first, the middle and the last row, and a whole
-// sequential pass, which reads (rows + 1) times from the top of the file.
+// The library's fetches: by key for the first, the middle and the last row, and a whole pass a
+// fetch a row, which reads the file (rows + 1) times from its top: quadratic in its length.
 #include "bench_cases.hpp"
 #include "heap_count.hpp"
 #include "measured.hpp"
@@ -13,6 +13,11 @@
 
 namespace bench {
 namespace {
+
+// A loop of fetches costs the square of the file's length: timed as the other cases up to 10,000
+// lines, once at 100,000 (about 13 s), not at all beyond.
+constexpr uint32_t kFetchLoopLinesTimed = 10000;
+constexpr uint32_t kFetchLoopLinesMost = 100000;
 
 void key_case(benchmark::State &state, const row_file &file, const std::string &key) {
     reader held(file.path);
@@ -28,12 +33,12 @@ void key_case(benchmark::State &state, const row_file &file, const std::string &
     allocations_record(state, before, 1);
 }
 
-void pass_case(benchmark::State &state, const row_file &file) {
+void fetch_loop_case(benchmark::State &state, const row_file &file) {
     reader held(file.path);
     const uint64_t before = test_support::heap_calls_made().allocations;
     for (auto _ : state) {
         uint32_t rows = 0;
-        const uint32_t status = reader_pass(held.get(), rows);
+        const uint32_t status = reader_fetch_loop(held.get(), rows);
         if (status != CONF_READER_ERR_NOT_FOUND || rows != file.rows) {
             state.SkipWithError(("the pass ended with " + test_support::status_name(status) +
                                  " after " + std::to_string(rows) + " rows")
@@ -58,8 +63,15 @@ void fetch_cases_register(const row_files &files) {
         }
     }
     for (const row_file &file : files.all()) {
-        const std::string name = "pass/" + std::to_string(file.lines);
-        benchmark::RegisterBenchmark(name.c_str(), pass_case, file);
+        if (file.lines > kFetchLoopLinesMost) {
+            continue;  // a million lines would take half an hour a pass
+        }
+        std::string name = "fetch_loop/" + std::to_string(file.lines);
+        auto *registered = benchmark::RegisterBenchmark(name.c_str(), fetch_loop_case, file);
+        if (file.lines > kFetchLoopLinesTimed) {
+            registered->Iterations(1)->Repetitions(1);  // seconds a pass: one is enough
+            name += "/iterations:1/repeats:1";          // the name it is reported under
+        }
         reference_set(name, floor_name(file), file.rows + 1.0);
     }
 }

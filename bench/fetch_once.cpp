@@ -47,6 +47,17 @@ long pass_call(const bench::row_file &file, const std::string & /*key*/) {
     return status == CONF_READER_ERR_NOT_FOUND && rows == file.rows ? 1 : -1;
 }
 
+long fetch_loop_call(const bench::row_file &file, const std::string & /*key*/) {
+    static bench::reader held(file.path);
+    uint32_t rows = 0;
+    const uint32_t status = bench::reader_fetch_loop(held.get(), rows);
+    return status == CONF_READER_ERR_NOT_FOUND && rows == file.rows ? 1 : -1;
+}
+
+long hand_loop_rows_call(const bench::row_file &file, const std::string & /*key*/) {
+    return bench::hand_loop_rows(file.path.c_str()) == file.rows ? 1 : -1;
+}
+
 long hand_loop_call(const bench::row_file &file, const std::string &key) {
     return bench::hand_loop_find(file.path.c_str(), key.c_str()) > 0 ? 1 : -1;
 }
@@ -90,15 +101,17 @@ struct named_call {
 };
 
 constexpr named_call kCalls[] = {
-    {"floor", floor_call},        {"key", key_call},
-    {"pass", pass_call},          {"hand_loop", hand_loop_call},
-    {"getmntent_r", mntent_call}, {"column_get", column_get_call},
+    {"floor", floor_call},         {"key", key_call},
+    {"pass", pass_call},           {"fetch_loop", fetch_loop_call},
+    {"hand_loop", hand_loop_call}, {"hand_loop_rows", hand_loop_rows_call},
+    {"getmntent_r", mntent_call},  {"column_get", column_get_call},
     {"stat", stat_call},
 };
 
 int usage() {
     std::fputs(
-        "usage: conf_reader_fetch_once floor|key|pass|hand_loop|getmntent_r|column_get|stat LINES "
+        "usage: conf_reader_fetch_once "
+        "floor|key|pass|fetch_loop|hand_loop|hand_loop_rows|getmntent_r|column_get|stat LINES "
         "[first|middle|last [TIMES]]\n",
         stderr);
     return 2;

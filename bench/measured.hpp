@@ -13,6 +13,9 @@
 
 namespace bench {
 
+// The columns every pass copies out of each row: as many as the row files have.
+constexpr size_t kColumnsCopied = 3;
+
 // The floor: open, fstat, one read of the whole file into `buffer`, close; no parsing. Answers the
 // bytes read, or -1. `buffer` must hold the whole file.
 long floor_read(const char *path, std::span<char> buffer);
@@ -35,8 +38,12 @@ private:
 // A keyed fetch on column 0.
 uint32_t reader_fetch_key(conf_reader_t *cr, const char *key);
 
-// A whole sequential pass from the first row: the rows it gave in `rows`, and the status that
-// ended it (CONF_READER_ERR_NOT_FOUND at the end of the file).
+// A whole sequential pass from the first row, a fetch a row: the rows it gave in `rows`, and the
+// status that ended it (CONF_READER_ERR_NOT_FOUND at the end of the file).
+uint32_t reader_fetch_loop(conf_reader_t *cr, uint32_t &rows);
+
+// The same pass in one call of conf_reader_pass, each row's columns copied out as a caller that
+// keeps them would: the rows in `rows`, and the status that ended it.
 uint32_t reader_pass(conf_reader_t *cr, uint32_t &rows);
 
 // The peers. Each finds the first row whose column 0 is `key`: a line number (the hand loop) or an
@@ -45,6 +52,14 @@ uint32_t reader_pass(conf_reader_t *cr, uint32_t &rows);
 int hand_loop_find(const char *path, const char *key);
 // glibc's table-file reader: setmntent, getmntent_r, endmntent, on the same bytes.
 int mntent_find(const char *path, const char *key);
+// The hand loop over every row, each row's kColumns columns copied out as reader_pass copies them:
+// the rows it read.
+uint32_t hand_loop_rows(const char *path);
+
+// Where both copy a row's columns: a caller's own buffers, one a column.
+struct row_copy {
+    std::array<std::array<char, CONF_READER_LINE_MAX>, kColumnsCopied> columns;
+};
 
 }  // namespace bench
 

@@ -38,6 +38,36 @@ int hand_loop_find(const char *path, const char *key) {
     return found;
 }
 
+uint32_t hand_loop_rows(const char *path) {
+    std::FILE *file = std::fopen(path, "re");
+    if (file == nullptr) {
+        return 0;
+    }
+    static_assert(kColumns == kColumnsCopied, "the loop copies every column of a row");
+    row_copy copy{};
+    char line[CONF_READER_LINE_MAX];
+    uint32_t rows = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        char *position = nullptr;
+        const char *token = strtok_r(line, kSeparators, &position);
+        if (token == nullptr || token[0] == '#' || token[0] == '\n') {
+            continue;
+        }
+        for (size_t column = 0; column < kColumnsCopied && token != nullptr; ++column) {
+            size_t length = std::strlen(token);
+            if (length != 0 && token[length - 1] == '\n') {
+                --length;  // the last column's line feed is not part of its text
+            }
+            std::memcpy(copy.columns[column].data(), token, length);
+            copy.columns[column][length] = '\0';
+            token = strtok_r(nullptr, kSeparators, &position);
+        }
+        ++rows;
+    }
+    std::fclose(file);
+    return rows;
+}
+
 int mntent_find(const char *path, const char *key) {
     std::FILE *file = setmntent(path, "r");
     if (file == nullptr) {

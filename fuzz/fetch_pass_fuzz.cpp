@@ -1,6 +1,7 @@
-// Whole fetch passes over arbitrary file contents, sequential and keyed, checked against the row
-// model: each fetch answers the model's status, row, line number and columns, a pass ends where
-// the model says, starts over after it, and a sequential fetch after a keyed one goes on from it.
+// Whole fetch passes over arbitrary file contents, sequential and keyed, and the same passes in one
+// call, checked against the row model: each fetch answers the model's status, row, line number
+// and columns, a pass ends where the model says, starts over after it, a sequential fetch after a
+// keyed one goes on from it, and one after a pass stopped at a row goes on after that row.
 #include "conf_reader.h"
 #include "fuzz_support.hpp"
 #include "header_words.hpp"
@@ -58,6 +59,51 @@ uint32_t fetch_check(pass &p, uint32_t after, const char *key, int32_t key_colum
     return want.line;
 }
 
+// What conf_reader_pass hands out, checked row by row against the model's sequential fetches.
+struct pass_check {
+    pass *p;
+    uint32_t after;  // the line of the last row handed out
+    size_t stop_at;  // the row the callback stops at; 0: none
+    size_t seen;
+};
+
+int pass_row(void *context, conf_reader_t *cr, const char *const *columns) {
+    auto &c = *static_cast<pass_check *>(context);
+    const row_model::fetch_result want =
+        row_model::fetch(c.p->lines, c.after, c.p->separators, c.p->shape, nullptr, 0);
+    check(want.status == CONF_READER_OK, "the pass handed out a row the model does not have");
+    check(conf_reader_line_get(cr) == want.line, "the pass's row stands on another line");
+    for (size_t i = 0; i < want.columns.size(); ++i) {
+        check(columns[i] != nullptr && want.columns[i] == columns[i],
+              "a column of the pass differs from the model");
+    }
+    c.after = want.line;
+    return ++c.seen == c.stop_at ? 1 : 0;
+}
+
+// A pass from the line `after`, stopping at row `stop_at` (0: none), against the model; the
+// position it leaves for the next sequential fetch.
+uint32_t pass_check_run(pass &p, uint32_t after, size_t stop_at) {
+    pass_check c{&p, after, stop_at, 0};
+    const uint32_t status = conf_reader_pass(p.cr, p.separators.c_str(), 0, pass_row, &c);
+    if (c.stop_at != 0 && c.seen == c.stop_at) {
+        check(status == CONF_READER_OK && conf_reader_row_held(p.cr) != 0,
+              "a stopped pass does not hold its row");
+        return c.after;
+    }
+    const row_model::fetch_result end =
+        row_model::fetch(p.lines, c.after, p.separators, p.shape, nullptr, 0);
+    if (status != end.status) {
+        fuzz_support::fail("the pass answered " + test_support::status_name(status) +
+                           ", the model " + test_support::status_name(end.status));
+    }
+    check(conf_reader_row_held(p.cr) == 0, "a pass that ran to its end holds a row");
+    if (status == CONF_READER_ERR_FORMAT || status == CONF_READER_ERR_NO_SPACE) {
+        check(conf_reader_line_get(p.cr) == end.line, "the pass failed on another line");
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -107,6 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         key = rows[key_pick % rows.size()][static_cast<size_t>(key_column)];
     }
     after = fetch_check(p, 0, key.c_str(), key_column);
-    fetch_check(p, after, nullptr, 0);
+    after = fetch_check(p, after, nullptr, 0);
+
+    // A pass from there, stopped at some row, then a fetch after it and a pass to the end.
+    after = pass_check_run(p, after, key_pick % 4U);
+    after = fetch_check(p, after, nullptr, 0);
+    pass_check_run(p, after, 0);
     return 0;
 }

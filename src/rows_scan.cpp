@@ -54,10 +54,12 @@ uint32_t line_store(conf_reader_t *cr, scan_line &line) {
 line_taken line_settle(conf_reader_t *cr, scan_line &line, const row_wanted &wanted,
                        uint32_t number, table_room &room, bool is_wanted) {
     const line_columns &found = line.found;
-    // A row fits the table or not by its size alone, so a row no larger than one the table took
-    // need not be stored to show that it would fit: a keyed scan asks once for the largest a
+    // Where a row fits the table or not by its size alone, a row no larger than one the table
+    // took need not be stored to show that it would fit: a keyed scan asks once for the largest a
     // piece can hold, or for a quarter of it in a small reader, so that it can pass rows unstored.
-    if (!is_wanted && !wanted.any_row() && found.text_bytes > room.proven && !room.probed) {
+    // Any other table stores every row, proven stays 0.
+    if (kRowsFitBySize && !is_wanted && !wanted.any_row() && found.text_bytes > room.proven &&
+        !room.probed) {
         room.probed = true;
         if (rows_fit_up_to(cr, kRowBytesMost)) {
             room.proven = kRowBytesMost;
@@ -71,7 +73,9 @@ line_taken line_settle(conf_reader_t *cr, scan_line &line, const row_wanted &wan
             failure_print(stored, found, wanted.column_count(), number);
             return {line_verdict::failed, stored};
         }
-        room.proven = std::max(room.proven, found.text_bytes);
+        if (kRowsFitBySize) {
+            room.proven = std::max(room.proven, found.text_bytes);
+        }
     }
     const uint32_t status = status_of(found.outcome);
     if (status != CONF_READER_OK) {
@@ -81,43 +85,46 @@ line_taken line_settle(conf_reader_t *cr, scan_line &line, const row_wanted &wan
     return {is_wanted ? line_verdict::found : line_verdict::next, CONF_READER_OK};
 }
 
-scan_result rows_scan(conf_reader_t *cr, int fd, const separator_set &separators, const char *key,
-                      int32_t key_column, uint32_t start_line) {
-    line_source lines(fd);
-    uint32_t number = 0;
-    line_source::result got = lines.skip(start_line, number);
-    const row_wanted wanted(cr, key, key_column);
-    // The next row is most often the next line: a pass pays only for a search.
-    const bool passing = !wanted.any_row() && separators.vector_ready();
-    table_room room{0, false};
-    // Filled before it is read: zeroing it would cost more than a short line.
-    scan_line line;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-    while (got == line_source::result::piece) {
-        if (passing && lines.unread_size() != 0) {
+// line_ is filled by each line read before any of it is looked at.
+// cppcheck-suppress uninitMemberVar
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+rows_scanner::rows_scanner(conf_reader_t *cr, int fd, const separator_set &separators,
+                           const char *key, int32_t key_column, uint32_t start_line)
+    : cr_(cr),
+      separators_(separators),
+      lines_(fd),
+      got_(lines_.skip(start_line, number_)),
+      wanted_(cr, key, key_column),
+      passing_(!wanted_.any_row() && separators.vector_ready()) {}
+
+scan_result rows_scanner::next() {
+    while (got_ == line_source::result::piece) {
+        if (passing_ && lines_.unread_size() != 0) {
             // A piece of n bytes holds at most n + 1 bytes of texts.
-            const row_filter filter = wanted.filter(room.proven != 0 ? room.proven - 1 : 0);
-            number += block_pass_takes(separators, filter)
-                          ? block_pass(lines, separators, filter)
-                          : short_lines_pass(lines, separators, filter);
+            const row_filter filter = wanted_.filter(room_.proven != 0 ? room_.proven - 1 : 0);
+            number_ += block_pass_takes(separators_, filter)
+                           ? block_pass(lines_, separators_, filter)
+                           : short_lines_pass(lines_, separators_, filter);
         }
-        got = line_next(lines, separators, wanted.column_count(), line);
-        if (got != line_source::result::piece) {
+        got_ = line_next(lines_, separators_, wanted_.column_count(), line_);
+        if (got_ != line_source::result::piece) {
             break;
         }
-        ++number;
-        const line_taken taken = line_take(cr, line, wanted, number, room);
+        ++number_;
+        const line_taken taken = line_take(cr_, line_, wanted_, number_, room_);
         if (taken.verdict == line_verdict::found) {
-            return {CONF_READER_OK, number};
+            return {CONF_READER_OK, number_};
         }
         if (taken.verdict == line_verdict::failed) {
-            return {taken.status, number};
+            got_ = line_source::result::end;
+            return {taken.status, number_};
         }
     }
-    if (got == line_source::result::error) {
+    if (got_ == line_source::result::error) {
         // A failing read must not look like a missing row.
-        return {system_status(lines.error()), number};
+        return {system_status(lines_.error()), number_};
     }
-    return {CONF_READER_ERR_NOT_FOUND, number};
+    return {CONF_READER_ERR_NOT_FOUND, number_};
 }
 
 }  // namespace conf_reader_impl

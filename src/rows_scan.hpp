@@ -4,6 +4,7 @@
 #define CONF_READER_ROWS_SCAN_HPP
 
 #include "conf_reader.h"
+#include "line_source.hpp"
 #include "line_tokens.hpp"
 #include "row_wanted.hpp"
 #include "separator_set.hpp"
@@ -66,9 +67,47 @@ struct scan_result {
 };
 
 // Reads the open file `fd` from its first line, passing over its first `start_line` lines by count,
-// up to the row wanted by `key` (null: the next row) in `key_column`, and stores it in the table.
-scan_result rows_scan(conf_reader_t *cr, int fd, const separator_set &separators, const char *key,
-                      int32_t key_column, uint32_t start_line);
+// and finds the rows wanted by `key` (null: every row) in `key_column` one after another, each
+// stored in the table as the current row.
+class rows_scanner {
+public:
+    rows_scanner(conf_reader_t *cr, int fd, const separator_set &separators, const char *key,
+                 int32_t key_column, uint32_t start_line);
+
+    // The next row wanted after the last one found: CONF_READER_OK with its line, or why the scan
+    // ended and where. Not to be called again once it answered anything else.
+    scan_result next();
+
+    // The columns of the row next() last found, each NUL-terminated in the line's copy.
+    [[nodiscard]] const char *column_text(uint32_t column) const {
+        return line_.copy.data() + line_.spans[column].begin;
+    }
+    [[nodiscard]] uint32_t column_count() const { return line_.found.count; }
+
+    rows_scanner(const rows_scanner &) = delete;
+    rows_scanner &operator=(const rows_scanner &) = delete;
+    ~rows_scanner() = default;
+
+private:
+    conf_reader_t *cr_;
+    const separator_set &separators_;
+    line_source lines_;
+    uint32_t number_ = 0;
+    line_source::result got_;
+    row_wanted wanted_;
+    // The next row is most often the next line: a sequential scan pays only for a search.
+    bool passing_;
+    table_room room_{0, false};
+    // Filled before it is read: zeroing it would cost more than a short line.
+    scan_line line_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+};
+
+// The first row wanted, as a fetch reads it.
+inline scan_result rows_scan(conf_reader_t *cr, int fd, const separator_set &separators,
+                             const char *key, int32_t key_column, uint32_t start_line) {
+    rows_scanner scan(cr, fd, separators, key, key_column, start_line);
+    return scan.next();
+}
 
 }  // namespace conf_reader_impl
 

@@ -111,6 +111,14 @@ const std::vector<scenario> &scenarios() {
              return answer{status, text != nullptr ? text : ""};
          },
          false},
+        {"WholePass", [](world &w) { fetch_times(w, 2); },
+         [](world &w) {
+             const uint32_t status = conf_reader_pass(
+                 w.cr(), " ", 0, [](void *, conf_reader_t *, const char *const *) { return 0; },
+                 nullptr);
+             return answer{status, ""};
+         },
+         true},
         {"NotAFile",
          [](world &w) {
              ASSERT_EQ(mkfifo(w.path.c_str(), 0600), 0);

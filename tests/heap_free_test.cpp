@@ -77,6 +77,15 @@ uint32_t first_row_then_touched(scene &s) {
     return status;
 }
 
+// A pass over every row, taking one column of each, or stopping at the second row.
+int row_seen(void * /*context*/, conf_reader_t * /*cr*/, const char *const *columns) {
+    return columns[1][0] == '\0' ? 1 : 0;
+}
+int second_row_stops(void *context, conf_reader_t * /*cr*/, const char *const * /*columns*/) {
+    return ++*static_cast<int *>(context) == 2 ? 1 : 0;
+}
+uint32_t pass(scene &s) { return conf_reader_pass(s.reader.get(), " ", 0, row_seen, nullptr); }
+
 using step = uint32_t (*)(scene &);
 
 struct heap_case {
@@ -149,6 +158,19 @@ const heap_case kCases[] = {
     {"fetch with a null separator set", [](scene &s) { return source(s, s.rows); },
      [](scene &s) { return conf_reader_fetch(s.reader.get(), nullptr, nullptr, 0, 0); },
      CONF_READER_ERR_INVALID, ""},
+    {"pass over many reads", [](scene &s) { return source(s, s.big); }, pass,
+     CONF_READER_ERR_NOT_FOUND, ""},
+    {"pass stopped at a row", [](scene &s) { return source(s, s.rows); },
+     [](scene &s) {
+         int rows = 0;
+         return conf_reader_pass(s.reader.get(), " ", 0, second_row_stops, &rows);
+     },
+     CONF_READER_OK, ""},
+    {"pass after the held row, reaching a short line",
+     [](scene &s) { return source(s, s.malformed) | next(s); }, pass, CONF_READER_ERR_FORMAT,
+     test_support::too_few_columns(2, 3, 2)},
+    {"pass of a missing file", [](scene &s) { return source(s, s.missing); }, pass,
+     CONF_READER_ERR_SYSTEM + ENOENT, ""},
     {"column_get", [](scene &s) { return source(s, s.rows) | next(s); },
      [](scene &s) { return column(s, 2); }, CONF_READER_OK, ""},
     {"column_get of the path", [](scene &s) { return source(s, s.rows) | next(s); },

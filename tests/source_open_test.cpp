@@ -3,6 +3,7 @@
 // taken.
 #include "child_run.hpp"
 #include "row_reader.hpp"
+#include "status_words.hpp"
 #include "stdout_capture.hpp"
 #include "temp_dir.hpp"
 #include "test_files.hpp"
@@ -220,8 +221,17 @@ int descriptor_of(const std::string &path) {
     return -1;
 }
 
-// What a fetch answers for a path that is no regular file, in a child that an alarm ends should
-// the fetch block or never end.
+// Stands for a key to ask for a whole pass rather than a fetch.
+const char *const kPass = "<pass>";
+
+std::string pass_of(row_reader &reader, int32_t retries) {
+    return test_support::status_name(conf_reader_pass(
+        reader.get(), " ", retries, [](void *, conf_reader_t *, const char *const *) { return 0; },
+        nullptr));
+}
+
+// What a fetch or a pass answers for a path that is no regular file, in a child that an alarm ends
+// should the fetch block or never end.
 std::string fetch_at_once(const std::string &path, const char *key, int32_t retries) {
     return in_child([&path, key, retries]() -> std::string {
         alarm(10);
@@ -232,7 +242,7 @@ std::string fetch_at_once(const std::string &path, const char *key, int32_t retr
         std::string status;
         {
             const test_support::stdout_capture quiet;
-            status = reader.fetch(" ", key, 0, retries);
+            status = key == kPass ? pass_of(reader, retries) : reader.fetch(" ", key, 0, retries);
         }
         const bool at_once = seconds_since(start) < 0.5;
         const bool unchanged = reader.buffer().copy() == before;
@@ -311,6 +321,7 @@ TEST(SourceOpen, FileReplacedByAFifoIsRefusedAndTheHeldRowStays) {
     ASSERT_EQ(std::rename(fifo.c_str(), path.c_str()), 0);
     EXPECT_EQ(reader.fetch(), "ERR_NOT_FILE");
     EXPECT_EQ(reader.fetch(" ", "a2", 0), "ERR_NOT_FILE");
+    EXPECT_EQ(pass_of(reader, 0), "ERR_NOT_FILE");
     EXPECT_EQ(reader.buffer().copy(), held);
     // The file the row was read from is gone, as a column access then finds.
     EXPECT_EQ(reader.column_status(0), "ERR_STALE");
