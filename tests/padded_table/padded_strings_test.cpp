@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -258,6 +259,49 @@ std::string calls_checked(unsigned char *table, uint32_t size, int32_t index,
         return "append " + std::to_string(index) + " did not store its text within the capacity";
     }
     return "";
+}
+
+void word_put(unsigned char *table, uint32_t at, uint32_t value) {
+    const unsigned char word[] = {
+        static_cast<unsigned char>(value >> 24U), static_cast<unsigned char>(value >> 16U),
+        static_cast<unsigned char>(value >> 8U), static_cast<unsigned char>(value)};
+    std::memcpy(table + at, word, sizeof word);
+}
+
+// Damage that takes more than one word, made to look sound where a store looks first: slots that
+// name a block that is not in the chain, or not theirs. A store would move blocks by what such a
+// block says, so every store is refused and the table left as it was.
+TEST(PaddedTable, SlotsThatMisnameBlocksRefuseEveryStore) {
+    // Entries: 0 "path" at 24, 1 a text of 23 bytes at 40 (its text from 48), 2 and 3 never stored.
+    const std::vector<std::string> texts = {"path", std::string(23, 'x')};
+    const uint32_t size = bytes_used(4, texts) + 64;
+    constexpr uint32_t kSlot = 8;  // where entry 0's slot is, the others every 4 bytes
+    struct damage {
+        const char *name;
+        std::vector<std::pair<uint32_t, uint32_t>> words;  // {offset, value}
+    };
+    const damage cases[] = {
+        {"a block made inside another's text, ending at its NUL",
+         {{48, 2}, {52, 15}, {kSlot + 8, 48}}},
+        {"two slots naming one block", {{kSlot + 8, 40}}},
+        {"a slot naming the block of another entry", {{kSlot + 4, 24}}},
+    };
+    for (const damage &d : cases) {
+        SCOPED_TRACE(d.name);
+        guarded_region region(size);
+        unsigned char *const table = region.data();
+        fill(table, 4, int32_t(size), texts);
+        for (const auto &[at, value] : d.words) {
+            word_put(table, at, value);
+        }
+        const std::vector<unsigned char> before = bytes_of(table, size);
+        for (int32_t index = 0; index < 4; ++index) {
+            EXPECT_EQ(sysmgr_strings_append(table, "replacement", index, int32_t(size)), -1)
+                << "entry " << index;
+            EXPECT_TRUE(null_or_inside(table, size, sysmgr_strings_get(table, index)));
+        }
+        EXPECT_EQ(bytes_of(table, size), before);
+    }
 }
 
 // Whatever one word of a table holds, at any byte offset, and whatever a few bytes anywhere hold,
