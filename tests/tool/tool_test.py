@@ -389,12 +389,15 @@ def test_wait(tool):
                f"-w 1 on a missing file: status {done.returncode}, {done.stderr!r}")
         expect(0.8 < spent < 10, f"-w 1 gave up after {spent:.1f} s, not about one second")
 
-        timer = threading.Timer(1.0, write_rows, (path, "a 1\n", time.time()))
-        timer.start()
-        done = run(tool, ["--wait", "20", path, "2"])
-        timer.join()
-        expect(done.returncode == 0 and done.stdout == b"a\t1\n",
-               f"-w 20 on a file made after a second: {done.returncode}, {done.stdout!r}")
+        for mode, out in (([], b"a\t1\n"), (["--check"], f"{path}: well formed, 1 row\n".encode())):
+            timer = threading.Timer(1.0, write_rows, (path, "a 1\n", time.time()))
+            timer.start()
+            done = run(tool, mode + ["--wait", "20", path, "2"])
+            timer.join()
+            os.remove(path)
+            expect(done.returncode == 0 and done.stdout == out,
+                   f"{mode} -w 20 on a file made after a second: {done.returncode}, "
+                   f"{done.stdout!r}, {done.stderr!r}")
 
 
 class Watched:
