@@ -4,6 +4,7 @@
 
 #include "conf_reader.h"
 #include "line_tokens.hpp"
+#include "sysmgr_strings.h"
 
 #include <cstdint>
 
@@ -14,13 +15,22 @@ namespace conf_reader_impl {
 // column. The header words are left alone.
 uint32_t row_store(conf_reader_t *cr, char *line, const column_spans &spans, uint32_t count);
 
+// Whether the table promises that a row fits or not by the bytes of its texts alone (a NUL each),
+// so that a row no larger than one it took need not be stored to show that it fits. Any other
+// table is taken at its word row by row.
+#ifdef SYSMGR_STRINGS_ROOM_BY_TEXT_BYTES
+constexpr bool kRowsFitBySize = true;
+#else
+constexpr bool kRowsFitBySize = false;
+#endif
+
 // The most bytes a row of one piece needs in the table: its texts with a NUL each are at most one
 // more than the piece's bytes, and so than 511.
 constexpr uint32_t kRowBytesMost = CONF_READER_LINE_MAX;
 
-// Whether the table can take a row of `bytes` bytes (at most kRowBytesMost), learned by storing a
-// text of `bytes` - 1 bytes as column 0 and emptying that column again. A row fits the table or not
-// by its size alone.
+// Whether the table can take every row of up to `bytes` bytes (at most kRowBytesMost), learned by
+// storing a text of `bytes` - 1 bytes as column 0 and emptying that column again. Only for a
+// table whose room goes by size (kRowsFitBySize).
 bool rows_fit_up_to(conf_reader_t *cr, uint32_t bytes);
 
 }  // namespace conf_reader_impl

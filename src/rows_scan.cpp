@@ -54,10 +54,12 @@ uint32_t line_store(conf_reader_t *cr, scan_line &line) {
 line_taken line_settle(conf_reader_t *cr, scan_line &line, const row_wanted &wanted,
                        uint32_t number, table_room &room, bool is_wanted) {
     const line_columns &found = line.found;
-    // A row fits the table or not by its size alone, so a row no larger than one the table took
-    // need not be stored to show that it would fit: a keyed scan asks once for the largest a
+    // Where a row fits the table or not by its size alone, a row no larger than one the table
+    // took need not be stored to show that it would fit: a keyed scan asks once for the largest a
     // piece can hold, or for a quarter of it in a small reader, so that it can pass rows unstored.
-    if (!is_wanted && !wanted.any_row() && found.text_bytes > room.proven && !room.probed) {
+    // Any other table stores every row, proven stays 0.
+    if (kRowsFitBySize && !is_wanted && !wanted.any_row() && found.text_bytes > room.proven &&
+        !room.probed) {
         room.probed = true;
         if (rows_fit_up_to(cr, kRowBytesMost)) {
             room.proven = kRowBytesMost;
@@ -71,7 +73,9 @@ line_taken line_settle(conf_reader_t *cr, scan_line &line, const row_wanted &wan
             failure_print(stored, found, wanted.column_count(), number);
             return {line_verdict::failed, stored};
         }
-        room.proven = std::max(room.proven, found.text_bytes);
+        if (kRowsFitBySize) {
+            room.proven = std::max(room.proven, found.text_bytes);
+        }
     }
     const uint32_t status = status_of(found.outcome);
     if (status != CONF_READER_OK) {

@@ -44,4 +44,26 @@ TEST(KeyedScan, RowsPassedOverLeaveTheMatchAndTheMessagesAsTheyWere) {
     EXPECT_EQ(reader.keyed("nothing", 1), short_line);
 }
 
+// Whatever the table charges for a row (ours charges its bytes; another may charge a header an
+// entry, or round each text up), a keyed fetch fails at the first row a sequential fetch could not
+// store, in a reader of any size: rows of one, two and three columns of the same bytes in all.
+TEST(KeyedScan, FailsWhereSequentialFetchesFailInAReaderOfAnySize) {
+    const temp_dir dir;
+    const std::string path =
+        dir.write("rows", "a b c\n" + std::string(125, 'p') + " q r\n" + std::string(42, 's') +
+                              " " + std::string(42, 't') + " " + std::string(41, 'u') + "\n" +
+                              std::string(60, 'v') + " " + std::string(60, 'w') + " x\nkey y z\n");
+    const uint32_t least = source_bytes(path, 3);
+    for (uint32_t room = 0; room < 400; ++room) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        row_reader sequential(path, 3, least + room);
+        fetch_outcome last;
+        do {
+            last = sequential.sequential();
+        } while (last.status == "OK" && last.columns[0] != "key");
+        row_reader keyed(path, 3, least + room);
+        ASSERT_EQ(keyed.keyed("key", 0), last);
+    }
+}
+
 }  // namespace

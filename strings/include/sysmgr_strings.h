@@ -17,6 +17,12 @@ extern "C" {
  * must not ask sysmgr_strings_sizeof of it. */
 #define SYSMGR_STRINGS_MIN_SIZE 12
 
+/* Defined because in this table a set of texts stored into entries that held others fits exactly
+ * when its bytes, a NUL each (an empty text none), fit the room the other entries leave: whether a
+ * row fits is told by its size alone. A table that does not define it promises nothing of the
+ * kind, and a reader then stores every row it reads to learn whether it fits. */
+#define SYSMGR_STRINGS_ROOM_BY_TEXT_BYTES 1
+
 /* Sets up an empty table of `count` entries, none stored yet, in the `capacity` bytes at `table`.
  * Answers 0, or -1 (nothing written) when `table` is null, `count` or `capacity` is negative, or
  * the entries do not fit. */
