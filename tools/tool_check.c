@@ -112,8 +112,13 @@ enum tool_exit tool_check(struct tool_source *source, FILE *out) {
     if (result.fd >= 0) {
         const int failed =
             result.status == CONF_READER_ERR_FORMAT || result.status == CONF_READER_ERR_NO_SPACE;
-        tool_pieces_scan(result.fd, failed ? result.line : UINT64_MAX, piece_warn, options);
+        const int error =
+            tool_pieces_scan(result.fd, failed ? result.line : UINT64_MAX, piece_warn, options);
         close(result.fd);
+        if (error != 0) { /* a verdict without every warning would claim more than was checked */
+            return tool_report_status(options, CONF_READER_ERR_SYSTEM + ((uint32_t)error & 0xFFF),
+                                      0, source->capture);
+        }
     }
     if (result.status != CONF_READER_ERR_NOT_FOUND || result.rows == 0) {
         return tool_report_status(options, result.status, result.line, source->capture);
