@@ -1,6 +1,8 @@
 /* tool_listing.c: one row as a tab-separated line or as an element of a JSON array. */
 #include "tool_listing.h"
 
+#include <conf_reader.h>
+
 #include <string.h>
 
 #include "tool_json.h"
@@ -28,6 +30,23 @@ static const char *column_at(const struct tool_listing *listing, const char *con
     return columns[options->field_count ? (size_t)options->fields[i] : i];
 }
 
+/* A tab-separated row, gathered so that it goes out in one write: a write a column costs a
+ * listing a fifth of its time. A column text is shorter than a line read, so it always fits once
+ * the buffer is written out. */
+struct line_buffer {
+    char text[2 * CONF_READER_LINE_MAX];
+    size_t length;
+};
+
+static void line_add(struct line_buffer *line, FILE *to, const char *text, size_t length) {
+    if (line->length + length > sizeof line->text) {
+        fwrite(line->text, 1, line->length, to); /* -f repeating long columns: rare */
+        line->length = 0;
+    }
+    memcpy(line->text + line->length, text, length);
+    line->length += length;
+}
+
 void tool_listing_row(struct tool_listing *listing, const char *const *columns) {
     const struct tool_options *options = listing->options;
     const size_t count = options->field_count ? options->field_count : (size_t)options->columns;
@@ -42,14 +61,15 @@ void tool_listing_row(struct tool_listing *listing, const char *const *columns) 
         }
         fputc(']', to);
     } else {
+        struct line_buffer line;
+        line.length = 0;
         for (i = 0; i < count; ++i) {
             const char *text = column_at(listing, columns, i);
-            if (i) {
-                putc('\t', to);
-            }
-            fwrite(text, 1, strlen(text), to);
+            line_add(&line, to, "\t", i ? 1 : 0);
+            line_add(&line, to, text, strlen(text));
         }
-        putc('\n', to);
+        line_add(&line, to, "\n", 1);
+        fwrite(line.text, 1, line.length, to);
     }
     ++listing->rows;
 }

@@ -49,6 +49,7 @@ GOLDEN = {
         ("key_before_short_row", ["-k", "beta", FIX + "short_row.rows", "3"], 0),
         ("key_after_short_row", ["-k", "delta", FIX + "short_row.rows", "3"], 3),
         ("long_line", [FIX + "long_line.rows", "2"], 0),
+        ("long_line_fields_repeated", ["-s", "", "-f", "0,0,0", FIX + "long_line.rows", "1"], 0),
         ("missing_file", [FIX + "missing.rows", "3"], 4),
         ("directory", [FIX.rstrip("/"), "3"], 4),
     ],
