@@ -299,6 +299,17 @@ inline error clone(const conf_reader_t *from, conf_reader_t *to) noexcept {
     return error(conf_reader_clone(from, to, room));
 }
 
+// A size as a reader's size word, at most 2^32 - 1. A template, so that where std::size_t is the
+// word's own type no cast is made to it.
+template <class Size>
+constexpr std::uint32_t size_word(Size size) noexcept {
+    if constexpr (std::is_same_v<Size, std::uint32_t>) {
+        return size;
+    } else {
+        return static_cast<std::uint32_t>(size < UINT32_MAX ? size : UINT32_MAX);
+    }
+}
+
 // The error of a failed fetch: a malformed or too large line leaves its number in the line word.
 inline error fetch_error(const conf_reader_t *cr, std::uint32_t status) noexcept {
     const bool has_line = status == CONF_READER_ERR_FORMAT || status == CONF_READER_ERR_NO_SPACE;
@@ -629,8 +640,7 @@ public:
         if (memory == nullptr) {
             return error(CONF_READER_ERR_INVALID);
         }
-        const auto used = static_cast<std::uint32_t>(size < UINT32_MAX ? size : UINT32_MAX);
-        conf_reader_t *cr = conf_reader_prepare(memory, used);
+        conf_reader_t *cr = conf_reader_prepare(memory, detail::size_word(size));
         if (cr == nullptr) {
             return error(CONF_READER_ERR_NO_SPACE);
         }
@@ -762,7 +772,7 @@ class reader {
 
 public:
     explicit reader(options opts) noexcept : options_(opts) {
-        conf_reader_prepare(storage_, static_cast<std::uint32_t>(N));
+        conf_reader_prepare(storage_, detail::size_word(N));
     }
 
     error open(zstring path, std::int32_t columns) noexcept { return ref().open(path, columns); }
