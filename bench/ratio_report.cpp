@@ -4,7 +4,8 @@
 #include "ratio_report.hpp"
 
 #include "heap_count.hpp"
-#include "vector_unit.hpp"
+
+#include <sys/platform/x86.h>
 
 #include <algorithm>
 #include <utility>
@@ -38,17 +39,18 @@ std::string time_text(double seconds) {
     return text;
 }
 
-// The path the library takes on this processor, by the library's own rule.
+// The path the library's scan takes on this processor: the C library is asked what the library
+// asks it at every fetch, with GLIBC_TUNABLES honoured alike. AVX2 needs BMI1, BMI2 and POPCNT
+// beside it; without SSE2 the scan is scalar.
 const char *vector_path_name() {
-    switch (conf_reader_impl::vector_unit_best()) {
-        case conf_reader_impl::vector_unit::avx2:
-            return "AVX2";
-        case conf_reader_impl::vector_unit::sse2:
-            return "SSE2";
-        case conf_reader_impl::vector_unit::none:
-            break;
+    if (!CPU_FEATURE_ACTIVE(SSE2)) {
+        return "scalar";
     }
-    return "scalar";
+    if (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
+        CPU_FEATURE_ACTIVE(POPCNT)) {
+        return "AVX2";
+    }
+    return "SSE2";
 }
 
 }  // namespace

@@ -221,7 +221,9 @@ uint32_t conf_reader_rewind(conf_reader_t *cr);
  * "Error on line N." (and, for too few columns, "Found N columns instead of M.") on standard
  * output and leaving N for conf_reader_line_get; CONF_READER_ERR_STALE (the reader rewound) when
  * a sequential fetch finds that the file changed since the held row was read;
- * CONF_READER_ERR_SYSTEM + errno when the file cannot be opened (the reader unchanged) or read
+ * CONF_READER_ERR_NOT_FILE (the reader unchanged) when the path names a FIFO, a socket or a device
+ * other than /dev/null; CONF_READER_ERR_SYSTEM + errno when the file cannot be opened (the reader
+ * unchanged) or read
  * (no row held); CONF_READER_ERR_INVALID (nothing written) for a null reader or separator set, a
  * missing magic, or no source set. On every failure after the file was opened the reader holds no
  * row. */
@@ -246,8 +248,9 @@ typedef int (*conf_reader_row_fn)(void *context, conf_reader_t *cr, const char *
  * CONF_READER_ERR_STALE (the reader rewound) when a row is held and the file changed since it was
  * read. A call inside `on_row` that moves the reader (a fetch, a rewind, a new source, a copy into
  * it, or a column access that finds the file changed) ends the pass with CONF_READER_ERR_STALE
- * once `on_row` returns, the reader left as that call left it. CONF_READER_ERR_SYSTEM + errno and
- * CONF_READER_ERR_INVALID (also for a null `on_row`) as for conf_reader_fetch. */
+ * once `on_row` returns, the reader left as that call left it. CONF_READER_ERR_NOT_FILE,
+ * CONF_READER_ERR_SYSTEM + errno and CONF_READER_ERR_INVALID (also for a null `on_row`) as for
+ * conf_reader_fetch. */
 uint32_t conf_reader_pass(conf_reader_t *cr, const char *separators, int32_t retries,
                           conf_reader_row_fn on_row, void *context);
 
