@@ -5,7 +5,9 @@
 
 #include "heap_count.hpp"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <sys/platform/x86.h>
+#endif
 
 #include <algorithm>
 #include <utility>
@@ -39,10 +41,11 @@ std::string time_text(double seconds) {
     return text;
 }
 
-// The path the library's scan takes on this processor: the C library is asked what the library
-// asks it at every fetch, with GLIBC_TUNABLES honoured alike. AVX2 needs BMI1, BMI2 and POPCNT
-// beside it; without SSE2 the scan is scalar.
+// The path the library's scan takes on this processor, asked of the C library as the library asks
+// it, GLIBC_TUNABLES honoured alike: on x86, AVX2 (with BMI1, BMI2 and POPCNT beside it), else
+// SSE2, else the scalar code; NEON on 64-bit ARM, where it is part of the baseline.
 const char *vector_path_name() {
+#if defined(__x86_64__) || defined(__i386__)
     if (!CPU_FEATURE_ACTIVE(SSE2)) {
         return "scalar";
     }
@@ -51,6 +54,11 @@ const char *vector_path_name() {
         return "AVX2";
     }
     return "SSE2";
+#elif defined(__aarch64__)
+    return "NEON";
+#else
+    return "the processor's own";
+#endif
 }
 
 }  // namespace

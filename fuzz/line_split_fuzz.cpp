@@ -108,8 +108,8 @@ void block_check(std::string_view bytes, const conf_reader_impl::separator_set &
     if (!takes) {
         return;
     }
-    for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2}) {
-        if (vector_unit_best() < unit) {
+    for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2, vector_unit::neon}) {
+        if (!vector_unit_has(unit)) {
             continue;
         }
         uint32_t lines = 0;

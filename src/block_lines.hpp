@@ -13,17 +13,16 @@
 #ifndef CONF_READER_BLOCK_LINES_HPP
 #define CONF_READER_BLOCK_LINES_HPP
 
-#include "block_scan.hpp"
-#include "conf_reader.h"
+#include "block_limits.hpp"
 #include "separator_set.hpp"
+#include "vector/block_word.hpp"
+#include "vector/word_bits.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
-
-#include <x86intrin.h>
 
 namespace conf_reader_impl {
 
@@ -58,60 +57,6 @@ struct key_probe {
 };
 
 namespace block_bits {
-
-template <class Word>
-constexpr unsigned kBits = sizeof(Word) * 8;
-
-// a + b + carry, the carry out left in `carry`.
-template <class Word>
-[[gnu::always_inline]] inline Word add_carry(Word a, Word b, unsigned char &carry) {
-    if constexpr (sizeof(Word) == sizeof(unsigned long long)) {
-        unsigned long long sum = 0;
-        carry = _addcarry_u64(carry, a, b, &sum);
-        return sum;
-    } else {
-        unsigned int sum = 0;
-        carry = _addcarry_u32(carry, a, b, &sum);
-        return sum;
-    }
-}
-
-template <class Word>
-[[gnu::always_inline]] inline Word top_bit(Word w) {
-    return w >> (sizeof(Word) * 8 - 1);
-}
-
-template <class Word>
-[[gnu::always_inline]] inline unsigned lowest(Word w) {
-    if constexpr (sizeof(Word) == sizeof(unsigned long long)) {
-        return static_cast<unsigned>(__builtin_ctzll(w));
-    } else {
-        return static_cast<unsigned>(__builtin_ctz(w));
-    }
-}
-
-template <class Word>
-[[gnu::always_inline]] inline unsigned highest(Word w) {
-    if constexpr (sizeof(Word) == sizeof(unsigned long long)) {
-        return 63U - static_cast<unsigned>(__builtin_clzll(w));
-    } else {
-        return 31U - static_cast<unsigned>(__builtin_clz(w));
-    }
-}
-
-template <class Word>
-[[gnu::always_inline]] inline uint32_t count(Word w) {
-    if constexpr (sizeof(Word) == sizeof(unsigned long long)) {
-        return static_cast<uint32_t>(__builtin_popcountll(w));
-    } else {
-        return static_cast<uint32_t>(__builtin_popcount(w));
-    }
-}
-
-template <class Word>
-[[gnu::always_inline]] inline Word below_lowest(Word w) {
-    return (w & (0 - w)) - 1;
-}
 
 // Whether the token at `p` is the key: its bytes, then a byte that ends a token. The text ends in
 // zeros and the key holds none, so a compare that stops at the first 16 bytes that differ reads no

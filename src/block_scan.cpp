@@ -37,6 +37,28 @@ key_probe probe_of(const char *key, size_t length) {
     return {first, second, key[first], key[second]};
 }
 
+// The pass of `unit`, or none where this machine has no such unit (and a machine without any
+// uses none of the arguments).
+size_t pass_by_unit(vector_unit unit, [[maybe_unused]] const char *text,
+                    [[maybe_unused]] const separator_set &separators,
+                    [[maybe_unused]] const key_probe &probe,
+                    [[maybe_unused]] const pass_plan<block_word> &plan,
+                    [[maybe_unused]] uint32_t columns, [[maybe_unused]] uint32_t &lines) {
+    switch (unit) {
+#if defined(CONF_READER_X86)
+        case vector_unit::sse2:
+            return blocks_pass_sse2(text, separators, probe, plan, columns, lines);
+        case vector_unit::avx2:
+            return blocks_pass_avx2(text, separators, probe, plan, columns, lines);
+#elif defined(CONF_READER_ARM)
+        case vector_unit::neon:
+            return blocks_pass_neon(text, separators, probe, plan, columns, lines);
+#endif
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 size_t block_pass_text(const char *text, const separator_set &separators, const row_filter &filter,
@@ -58,10 +80,7 @@ size_t block_pass_text(const char *text, const separator_set &separators, const 
         plan.key_length = filter.key_length;
         probe = probe_of(filter.key, filter.key_length);
     }
-    if (unit == vector_unit::avx2) {
-        return blocks_pass_avx2(text, separators, probe, plan, columns, lines);
-    }
-    return blocks_pass_sse2(text, separators, probe, plan, columns, lines);
+    return pass_by_unit(unit, text, separators, probe, plan, columns, lines);
 }
 
 uint32_t block_pass(line_source &lines, const separator_set &separators, const row_filter &filter) {

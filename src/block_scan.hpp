@@ -6,15 +6,16 @@
 #ifndef CONF_READER_BLOCK_SCAN_HPP
 #define CONF_READER_BLOCK_SCAN_HPP
 
+#include "block_limits.hpp"
 #include "line_source.hpp"
 #include "separator_set.hpp"
+#include "vector/block_word.hpp"
+#include "vector_unit.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace conf_reader_impl {
-
-class line_source;
 
 // The rows a scan has no use for, which it may pass over without a closer look: well formed,
 // known to fit the table without being stored, and not the row wanted.
@@ -27,13 +28,9 @@ struct row_filter {
     size_t key_length;
 };
 
-// The word of a block's masks, a bit a byte: a register's width, so that 32-bit x86 keeps to
-// native words.
-using block_word = uintptr_t;
-constexpr size_t kBlockBytes = sizeof(block_word) * 8;
-
-// The most columns a block pass checks; rows of more are read line by line.
-constexpr uint32_t kBlockColumnsMost = 8;
+// The shortest longest line a pass can work with: a line it goes through whole without a line
+// feed, a block and the next one's first bytes, must be one it may pass.
+constexpr uint32_t kBlockLineLeast = 2 * kBlockBytes - 1;
 
 // The longest line a pass under `filter` may pass, its line feed included: a piece, or for a
 // keyed scan the longest whose row is known to fit the table.
@@ -43,12 +40,10 @@ inline uint32_t block_line_most(const row_filter &filter) {
 
 // Whether a pass under `filter` may take any lines at all: not where the processor has no vector
 // unit, nor for more separators or columns than it checks, nor where it could not tell the lines
-// it may pass closely enough (a line it goes through whole without a line feed, a block and the
-// next one's first bytes, must be one it may pass).
+// it may pass closely enough (lines shorter than kBlockLineLeast).
 inline bool block_pass_takes(const separator_set &separators, const row_filter &filter) {
     return separators.vector_ready() && filter.column_count >= 1 &&
-           filter.column_count <= kBlockColumnsMost &&
-           block_line_most(filter) >= 2 * kBlockBytes - 1;
+           filter.column_count <= kBlockColumnsMost && block_line_most(filter) >= kBlockLineLeast;
 }
 
 // Passes over the lines at the front of `lines` that `filter` lets pass, and answers how many.

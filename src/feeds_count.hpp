@@ -1,14 +1,12 @@
 // Counting line feeds, which is how lines are passed over without being looked at: sixteen bytes a
-// step by the vector unit, in byte counters summed before they can wrap, or eight bytes a step by
-// word arithmetic. Inline, as the lines before a held row are counted a window at a time.
+// step by the vector unit (SSE2 or NEON), in byte counters summed before they can wrap, or eight
+// bytes a step by word arithmetic. Inline, as the lines before a held row are counted a window at a
+// time.
 #ifndef CONF_READER_FEEDS_COUNT_HPP
 #define CONF_READER_FEEDS_COUNT_HPP
 
+#include "vector/v128.hpp"
 #include "vector_unit.hpp"
-
-#ifdef CONF_READER_HAVE_VECTOR
-#include <emmintrin.h>
-#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -18,37 +16,31 @@ namespace conf_reader_impl {
 namespace feeds {
 
 #ifdef CONF_READER_HAVE_VECTOR
-// One block's line feeds added to the byte counters.
-CONF_READER_VECTOR_CODE inline __m128i feeds_add(__m128i counters, const char *p) {
-    __m128i block;
-    std::memcpy(&block, p, sizeof block);
-    return _mm_sub_epi8(counters, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
+// One vector's line feeds added to the byte counters.
+CONF_READER_VECTOR_CODE inline v128::vec feeds_add(v128::vec counters, const char *p) {
+    return v128::count_add(counters, v128::eq(v128::load(p), v128::splat('\n')));
 }
 
-// The line feeds among at most 255 * 16 `length` bytes: each block adds one to a byte's counter
-// per line feed there, and the counters are summed at the end. Reads whole blocks, up to 15 bytes
+// The line feeds among at most 255 * 16 `length` bytes: each vector adds one to a byte's counter
+// per line feed there, and the counters are summed at the end. Reads whole vectors, up to 15 bytes
 // past `length`.
 CONF_READER_VECTOR_CODE inline size_t feeds_count_window(const char *p, size_t length) {
-    __m128i counters = _mm_setzero_si128();
-    constexpr size_t kStep = 4 * sizeof(__m128i);  // four blocks a turn: less loop per byte
+    constexpr size_t kWidth = v128::kWidth;
+    v128::vec counters = v128::zero();
+    constexpr size_t kStep = 4 * kWidth;  // four vectors a turn: less loop per byte
     size_t at = 0;
     for (; at + kStep <= length; at += kStep) {
         counters = feeds_add(counters, p + at);
-        counters = feeds_add(counters, p + at + sizeof(__m128i));
-        counters = feeds_add(counters, p + at + 2 * sizeof(__m128i));
-        counters = feeds_add(counters, p + at + 3 * sizeof(__m128i));
+        counters = feeds_add(counters, p + at + kWidth);
+        counters = feeds_add(counters, p + at + 2 * kWidth);
+        counters = feeds_add(counters, p + at + 3 * kWidth);
     }
-    for (; at + sizeof(__m128i) <= length; at += sizeof(__m128i)) {
+    for (; at + kWidth <= length; at += kWidth) {
         counters = feeds_add(counters, p + at);
     }
-    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-    auto feeds = static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-                 static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    size_t feeds = v128::count_sum(counters);
     if (at < length) {
-        __m128i block;
-        std::memcpy(&block, p + at, sizeof block);
-        auto last =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+        uint32_t last = v128::mask(v128::eq(v128::load(p + at), v128::splat('\n')));
         last &= (1U << (length - at)) - 1U;
         for (; last != 0; last &= last - 1U) {
             ++feeds;

@@ -8,14 +8,15 @@
 
 #ifdef CONF_READER_HAVE_VECTOR
 
-#include <emmintrin.h>
+#include "vector/v128.hpp"
 
+#include <array>
 #include <cstring>
 
 namespace conf_reader_impl {
 namespace {
 
-constexpr size_t kBlock = sizeof(__m128i);
+constexpr size_t kBlock = v128::kWidth;
 constexpr size_t kHalf = 2 * kBlock;        // the bytes one 32-bit mask covers
 constexpr size_t kLongest = 2 * kHalf - 2;  // the text's end must have a bit of its own
 static_assert(line_source::kOverread >= 2 * kHalf, "a line's blocks may pass the file's end");
@@ -34,15 +35,10 @@ unsigned lowest_bit(uint64_t bits) {
     }
 }
 
-CONF_READER_VECTOR_CODE __m128i block_at(const char *p) {
-    __m128i block;
-    std::memcpy(&block, p, sizeof block);
-    return block;
-}
+using vec = v128::vec;
 
-CONF_READER_VECTOR_CODE uint32_t bits_of(__m128i low, __m128i high) {
-    return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
-           static_cast<uint32_t>(_mm_movemask_epi8(high)) << kBlock;
+CONF_READER_VECTOR_CODE uint32_t bits_of(vec low, vec high) {
+    return v128::mask(low) | v128::mask(high) << kBlock;
 }
 
 // A short line under a separator set: the length of its piece (0 for a line that is none), where
@@ -62,7 +58,7 @@ public:
     CONF_READER_VECTOR_CODE explicit line_finder(const separator_set &set)
         : feed_in_text_(set.separates('\n') ? 1U : 0U) {
         for (size_t i = 0; i < Patterns; ++i) {
-            patterns_[i] = block_at(set.patterns()[i].data());
+            patterns_[i] = v128::load(set.patterns()[i].data());
         }
     }
 
@@ -93,29 +89,29 @@ public:
 private:
     // The separator bits of 32 bytes; `stops` gets their line feed and NUL bits.
     CONF_READER_VECTOR_CODE uint32_t half_at(const char *p, uint32_t &stops) const {
-        const __m128i low = block_at(p);
-        const __m128i high = block_at(p + kBlock);
+        const vec low = v128::load(p);
+        const vec high = v128::load(p + kBlock);
         stops = bits_of(stop_bytes(low), stop_bytes(high));
         return bits_of(separator_bytes(low), separator_bytes(high));
     }
 
     // A byte is a line feed or a NUL when it or its difference from a line feed is zero.
-    CONF_READER_VECTOR_CODE static __m128i stop_bytes(__m128i bytes) {
-        const __m128i nearer = _mm_min_epu8(bytes, _mm_xor_si128(bytes, _mm_set1_epi8('\n')));
-        return _mm_cmpeq_epi8(nearer, _mm_setzero_si128());
+    CONF_READER_VECTOR_CODE static vec stop_bytes(vec bytes) {
+        const vec nearer = v128::least(bytes, v128::differ(bytes, v128::splat('\n')));
+        return v128::eq(nearer, v128::zero());
     }
 
-    [[nodiscard]] CONF_READER_VECTOR_CODE __m128i separator_bytes(__m128i bytes) const {
-        __m128i any = _mm_cmpeq_epi8(bytes, patterns_[0]);
+    [[nodiscard]] CONF_READER_VECTOR_CODE vec separator_bytes(vec bytes) const {
+        vec any = v128::eq(bytes, patterns_[0]);
         for (size_t i = 1; i < Patterns; ++i) {
-            any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, patterns_[i]));
+            any = v128::either(any, v128::eq(bytes, patterns_[i]));
         }
         return any;
     }
 
     // A plain array: std::array would drop the vector type's alignment attribute.
-    __m128i patterns_[Patterns]{};  // NOLINT(*-avoid-c-arrays)
-    size_t feed_in_text_;  // 1 where the line feed is a separator, so the text runs up to it
+    vec patterns_[Patterns]{};  // NOLINT(*-avoid-c-arrays)
+    size_t feed_in_text_;       // 1 where the line feed is a separator, so the text runs up to it
 };
 
 // The columns of a short line by the rules of tokens_find. Its first bytes are the
@@ -165,7 +161,7 @@ public:
         if (key_ != nullptr && length_ <= kBlock) {
             std::array<char, kBlock> padded{};
             std::memcpy(padded.data(), key_, length_);
-            padded_ = block_at(padded.data());
+            padded_ = v128::load(padded.data());
             prefix_ = (1U << length_) - 1U;
         }
     }
@@ -179,16 +175,15 @@ public:
         if (length_ > kBlock) {
             return std::memcmp(text + column.begin, key_, length_) == 0;
         }
-        const auto equal = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(block_at(text + column.begin), padded_)));
+        const uint32_t equal = v128::mask(v128::eq(v128::load(text + column.begin), padded_));
         return (equal & prefix_) == prefix_;
     }
 
 private:
     const char *key_;
     size_t length_;
-    __m128i padded_ = _mm_setzero_si128();
-    unsigned prefix_ = 0;
+    vec padded_ = v128::zero();
+    uint32_t prefix_ = 0;
 };
 
 // The split of one short line under a set of `Patterns` separators.

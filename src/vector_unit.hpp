@@ -1,6 +1,8 @@
-// The vector units the scan can use, asked of the C library at run time: SSE2 is part of every
-// x86_64 processor but not of the 32-bit baseline, and AVX2 of neither. The C library honours
-// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 (and -SSE2), so a test can force each path on any machine.
+// The vector units the scan can use, asked at run time: on x86 of the C library (SSE2 is part of
+// every x86_64 processor but not of the 32-bit baseline, and AVX2 of neither), which honours
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 (and -SSE2), so a test can force each path on any machine;
+// on ARM, NEON is part of every 64-bit processor, and a 32-bit one reports it to the kernel. Other
+// machines have none the scan uses.
 #ifndef CONF_READER_VECTOR_UNIT_HPP
 #define CONF_READER_VECTOR_UNIT_HPP
 
@@ -16,12 +18,18 @@
 #include <sys/platform/x86.h>
 #endif
 #define CONF_READER_HAVE_VECTOR
+#define CONF_READER_X86
+#elif defined(__aarch64__) || defined(__arm__)
+#include <sys/auxv.h>
+#define CONF_READER_HAVE_VECTOR
+#define CONF_READER_ARM
 #endif
 
 // Code built for a vector unit, run only where vector_unit_best() says it is there: the target
-// of helpers (CONF_READER_SSE2, CONF_READER_AVX2), and of the entries into such code from code that
-// is not, which inline all they call. On 32-bit x86 an entry keeps vectors on the stack, so it
-// aligns the stack itself: a caller need only keep the 4 bytes the calling convention asks for.
+// of helpers (CONF_READER_SSE2, CONF_READER_AVX2, CONF_READER_NEON), and of the entries into such
+// code from code that is not, which inline all they call. On 32-bit x86 an entry keeps vectors on
+// the stack, so it aligns the stack itself: a caller need only keep the 4 bytes the calling
+// convention asks for.
 #if defined(__SSE2__)
 #define CONF_READER_SSE2
 #define CONF_READER_SSE2_ENTRY [[gnu::flatten]]
@@ -36,20 +44,30 @@
 #else
 #define CONF_READER_AVX2_ENTRY [[gnu::target("avx2,bmi,bmi2,popcnt"), gnu::flatten]]
 #endif
-// Vector code that is entered without flatten: helpers and entries alike.
-#if defined(__SSE2__)
+#if defined(__ARM_NEON) || defined(__aarch64__)
+#define CONF_READER_NEON
+#define CONF_READER_NEON_ENTRY [[gnu::flatten]]
+#elif defined(__arm__)
+#define CONF_READER_NEON [[gnu::target("fpu=neon")]]
+#define CONF_READER_NEON_ENTRY [[gnu::target("fpu=neon"), gnu::flatten]]
+#endif
+// Code of the 16-byte unit of the machine (SSE2 or NEON) that is entered without flatten: helpers
+// and entries alike.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__aarch64__)
 #define CONF_READER_VECTOR_CODE
 #elif defined(__i386__)
 #define CONF_READER_VECTOR_CODE [[gnu::target("sse2"), gnu::force_align_arg_pointer]]
+#elif defined(__arm__)
+#define CONF_READER_VECTOR_CODE [[gnu::target("fpu=neon")]]
 #endif
 
 namespace conf_reader_impl {
 
-enum class vector_unit : uint8_t { none, sse2, avx2 };
+enum class vector_unit : uint8_t { none, sse2, avx2, neon };
 
 // The best unit this processor offers the scan.
 inline vector_unit vector_unit_best() {
-#ifdef CONF_READER_HAVE_VECTOR
+#if defined(CONF_READER_X86)
     if (!CPU_FEATURE_ACTIVE(SSE2)) {
         return vector_unit::none;
     }
@@ -58,9 +76,21 @@ inline vector_unit vector_unit_best() {
         return vector_unit::avx2;
     }
     return vector_unit::sse2;
+#elif defined(__aarch64__)
+    return vector_unit::neon;
+#elif defined(__arm__)
+    constexpr unsigned long kNeon = 1UL << 12U;  // the kernel's HWCAP_NEON
+    return (::getauxval(AT_HWCAP) & kNeon) != 0 ? vector_unit::neon : vector_unit::none;
 #else
     return vector_unit::none;
 #endif
+}
+
+// Whether this processor has `unit`: AVX2 comes with SSE2 beside it.
+inline bool vector_unit_has(vector_unit unit) {
+    const vector_unit best = vector_unit_best();
+    // cppcheck-suppress knownConditionTrueFalse ; it reads the build without a vector unit
+    return unit == best || (unit == vector_unit::sse2 && best == vector_unit::avx2);
 }
 
 inline bool vector_unit_present() {

@@ -18,13 +18,21 @@ namespace {
 
 using namespace conf_reader_impl;
 
+// Every unit this processor has: on x86 SSE2 and perhaps AVX2 beside it, on ARM NEON.
 std::vector<vector_unit> units_here() {
     std::vector<vector_unit> units;
-    if (vector_unit_best() != vector_unit::none) {
-        units.push_back(vector_unit::sse2);
-    }
-    if (vector_unit_best() == vector_unit::avx2) {
-        units.push_back(vector_unit::avx2);
+    switch (vector_unit_best()) {
+        case vector_unit::avx2:
+            units.push_back(vector_unit::avx2);
+            [[fallthrough]];
+        case vector_unit::sse2:
+            units.push_back(vector_unit::sse2);
+            break;
+        case vector_unit::neon:
+            units.push_back(vector_unit::neon);
+            break;
+        case vector_unit::none:
+            break;
     }
     return units;
 }
@@ -198,5 +206,30 @@ TEST(BlockScan, LongKeyIsComparedNoFurtherThanTheZerosAfterTheText) {
         uint32_t lines = 0;
         EXPECT_EQ(block_pass_text(buffer.data(), set, filter, unit, lines), 40 * row.size());
         EXPECT_EQ(lines, 40U);
+    }
+}
+
+TEST(BlockScan, CountsEveryLineFeedOfARunLongerThanItsCountersHold) {
+    // Line feeds are counted in byte counters, summed before they can wrap: thousands of short
+    // lines in one pass, from every start within a block, must all be counted.
+    for (const char *const text : {"\n", "a b\n", "# c\n"}) {
+        const std::string line = text;
+        const size_t count = 9000 / line.size();
+        for (size_t offset = 0; offset < kBlockBytes; offset += 7) {
+            std::vector<char> buffer(offset, 'x');
+            for (size_t i = 0; i < count; ++i) {
+                buffer.insert(buffer.end(), line.begin(), line.end());
+            }
+            buffer.resize(buffer.size() + line_source::kOverread, '\0');
+            const separator_set set(" ");
+            const row_filter filter{2, kPieceMax, false, 2, nullptr, 0};
+            for (const vector_unit unit : units_here()) {
+                uint32_t lines = 0;
+                EXPECT_EQ(block_pass_text(buffer.data() + offset, set, filter, unit, lines),
+                          count * line.size());
+                EXPECT_EQ(lines, count) << "unit " << static_cast<int>(unit) << ", offset "
+                                        << offset << ", line \"" << line << "\"";
+            }
+        }
     }
 }

@@ -26,8 +26,8 @@ for needed in $(readelf -d "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
 done
 
 # No global or static data: nothing of ours in .data or .bss (the linker's and C start-up
-# files' own entries aside).
-data=$(nm --defined-only "$lib" | awk '$2 ~ /^[bBdD]$/ { print $3 }' |
+# files' own entries aside, and ARM's mapping symbols, $d and the like, which mark data in code).
+data=$(nm --defined-only "$lib" | awk '$2 ~ /^[bBdD]$/ && $3 !~ /^\$[adtx]([.].*)?$/ { print $3 }' |
        grep -v -E '^(__bss_start|_edata|_end|__dso_handle|__TMC_END__|_GLOBAL_OFFSET_TABLE_|_DYNAMIC|completed\.[0-9]+|__do_global_dtors_aux_fini_array_entry|__frame_dummy_init_array_entry)$' || true)
 [ -z "$data" ] || fail "has writable data: $data"
 

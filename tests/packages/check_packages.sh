@@ -1,8 +1,8 @@
 #!/bin/sh
-# Checks the built packages of both architectures: lintian, then what lintian does not see: the
-# fields each package must have, the files it must hold, no run path, hardened and stripped
-# programs with their debug symbols apart, and Multi-Arch: same packages whose shared files are
-# the same bytes on both architectures.
+# Checks the built packages of every architecture: lintian, then what lintian does not see: the
+# fields each package must have, the files it must hold, programs built for that architecture, no
+# run path, hardened and stripped programs with their debug symbols apart, and Multi-Arch: same
+# packages whose shared files are the same bytes on every architecture.
 # Usage: check_packages.sh OUT_DIR   (as left by build_packages.sh)
 set -eu
 out=$1
@@ -11,7 +11,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-lintian --info --fail-on error,warning "$out"/amd64/*.changes "$out"/i386/*.changes ||
+arches="amd64 i386 arm64 armhf s390x"
+lintian --info --fail-on error,warning "$out"/*/*.changes ||
     fail "lintian"
 
 version=$(sed -n 's/^project(conf_reader VERSION \([^ ]*\) .*/\1/p' "$root/CMakeLists.txt")
@@ -33,7 +34,7 @@ check_package() {
     if field "$deb" Depends | grep -q 'libc6-i386'; then fail "$deb depends on libc6-i386"; fi
 }
 
-for arch in amd64 i386; do
+for arch in $arches; do
     libdir=/usr/lib/$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
     check_package libconf-reader same "$libdir/libconf_reader.so"
     check_package libsysmgr-strings same "$libdir/libsysmgr_strings.so"
@@ -66,6 +67,12 @@ for arch in amd64 i386; do
         id=$(readelf -n "$elf" | sed -n 's/.*Build ID: \(..\)\(.*\)/\1\/\2/p')
         [ -f "$tree/usr/lib/debug/.build-id/$id.debug" ] || fail "$arch $name: no debug symbols"
     done
+    case $arch in
+        amd64) machine=X86-64 ;; i386) machine=80386 ;; arm64) machine=AArch64 ;;
+        armhf) machine=ARM ;; s390x) machine="IBM S/390" ;;
+    esac
+    readelf -hW "$tree/usr/bin/conf-reader" | grep -q "Machine: *$machine" ||
+        fail "$arch tool is not built for $machine"
     readelf -hW "$tree/usr/bin/conf-reader" | grep -q 'Type:.*DYN' || fail "$arch tool is not PIE"
     nm -D "$tree/usr/bin/conf-reader" | grep -q '__.*_chk' || fail "$arch tool is not fortified"
 done
@@ -73,12 +80,16 @@ done
 # Multi-Arch: same packages are installed side by side: every path both architectures ship
 # outside the multiarch directory must hold the same bytes.
 for package in libconf-reader libsysmgr-strings libconf-reader-dev; do
-    a=$work/$package.amd64 b=$work/$package.i386
+    a=$work/$package.amd64
     dpkg-deb -x "$out/amd64/${package}_${version}_amd64.deb" "$a"
-    dpkg-deb -x "$out/i386/${package}_${version}_i386.deb" "$b"
-    (cd "$a" && find . -type f) | while read -r file; do
-        [ ! -e "$b/$file" ] || cmp -s "$a/$file" "$b/$file" ||
-            fail "$package: $file differs between amd64 and i386"
+    for arch in $arches; do
+        [ "$arch" != amd64 ] || continue
+        b=$work/$package.$arch
+        dpkg-deb -x "$out/$arch/${package}_${version}_$arch.deb" "$b"
+        (cd "$a" && find . -type f) | while read -r file; do
+            [ ! -e "$b/$file" ] || cmp -s "$a/$file" "$b/$file" ||
+                fail "$package: $file differs between amd64 and $arch"
+        done
     done
 done
-echo "ok: lintian, fields, files, hardening, debug symbols and shared files of both architectures"
+echo "ok: lintian, fields, files, hardening, debug symbols and shared files of every architecture"

@@ -42,7 +42,7 @@ dpkg -i "$(deb libsysmgr-strings i386)" "$(deb libconf-reader i386)" \
 ldconfig -p | grep -q 'libconf_reader.so (libc6)' || fail "the loader's cache lacks the i386 library"
 pc=$(PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig pkg-config --cflags --libs conf_reader)
 # shellcheck disable=SC2086
-cc -m32 tests/consumer/main.c -o "$work/c32" $pc
+i686-linux-gnu-gcc tests/consumer/main.c -o "$work/c32" $pc
 [ "$("$work/c32" "$work/rows" eth1)" = down ] || fail "i386 consumer"
 [ "$("$work/c" "$work/rows" eth0)" = up ] || fail "amd64 consumer beside the i386 library"
 dpkg -i "$(deb conf-reader i386)" >/dev/null

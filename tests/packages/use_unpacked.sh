@@ -16,12 +16,12 @@ done
 triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 lib=$work/root/usr/lib/$triplet
 
-# An i386 compiler would tell CMake its library architecture; gcc -m32 on amd64 does not.
-flags="" cmake_arch=""
-[ "$arch" = amd64 ] || flags=-m32 cmake_arch=-DCMAKE_LIBRARY_ARCHITECTURE=$triplet
-# shellcheck disable=SC2086 # an empty $cmake_arch is no argument
+# The architecture's own compiler, which tells CMake its library architecture.
+cc=cc cxx=c++
+[ "$arch" = amd64 ] || cc=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-gcc
+[ "$arch" = amd64 ] || cxx=${cc%-gcc}-g++
 "$root/tests/consumer/run_consumers.sh" "$work/root/usr" "lib/$triplet" "$work/consumers" none \
-    cc "$flags" c++ "$flags" $cmake_arch
+    "$cc" "" "$cxx" ""
 
 tool=$work/root/usr/bin/conf-reader
 case $arch in

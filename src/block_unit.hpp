@@ -1,0 +1,164 @@
+// The masks of each block for blocks_pass, from any vector unit's block type: separators, line
+// feeds and the key's probe from compares; "#" and NUL, rare in rows, looked for only where the
+// block holds either. Line feeds are counted in byte counters where the unit keeps them, else from
+// the masks of the blocks passed.
+#ifndef CONF_READER_BLOCK_UNIT_HPP
+#define CONF_READER_BLOCK_UNIT_HPP
+
+#include "block_lines.hpp"
+#include "separator_set.hpp"
+#include "vector/block_of.hpp"
+#include "vector/block_word.hpp"
+#include "vector/word_bits.hpp"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+// Vectors pass between the unit's helpers and this code, which has no target of its own, only
+// where all of it is inlined into the unit's entry: no vector crosses a call, so GCC's note on
+// the calling convention of vectors does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace conf_reader_impl {
+
+template <class Unit, size_t Patterns>
+class unit_blocks {
+public:
+    using word = block_word;
+    using block = block_of<Unit>;
+    using vec = typename Unit::vec;
+
+    [[gnu::always_inline]] unit_blocks(const separator_set &separators, const key_probe &probe)
+        : feed_(Unit::splat('\n')),
+          hash_(Unit::splat('#')),
+          zero_(Unit::zero()),
+          first_(Unit::splat(probe.first_byte)),
+          second_(Unit::splat(probe.second_byte)),
+          first_at_(probe.first),
+          second_at_(probe.second) {
+        for (size_t i = 0; i < Patterns; ++i) {
+            separators_[i] = Unit::splat(separators.patterns()[i][0]);
+        }
+        if constexpr (Unit::kCountsInBytes) {
+            counters_ = Unit::zero();
+        }
+    }
+
+    // A block's masks, its line feeds added to the counters, which are summed every kSumBlocks
+    // blocks, before they can wrap.
+    [[gnu::always_inline]] block_masks<word> scan(const char *p) {
+        block_masks<word> b = masks_of(p, true);
+        if constexpr (Unit::kCountsInBytes) {
+            if ((reinterpret_cast<uintptr_t>(p) & kSumAt) == 0) {
+                counters_sum();
+            }
+        }
+        return b;
+    }
+
+    [[gnu::always_inline]] block_masks<word> at(const char *p) { return masks_of(p, false); }
+
+    // The NUL bytes of the block at `p`.
+    [[gnu::always_inline]] word nuls(const char *p) const {
+        return block::load(p).eq(zero_).mask();
+    }
+
+    [[gnu::always_inline]] void feeds_add(const block_masks<word> &b) {
+        if constexpr (!Unit::kCountsInBytes) {
+            counted_ += block_bits::count(b.feeds);
+        }
+    }
+    [[gnu::always_inline]] void feeds_stop(word feeds, word before) {
+        if constexpr (Unit::kCountsInBytes) {
+            counted_ -= block_bits::count(feeds & ~before);
+        } else {
+            counted_ += block_bits::count(before);
+        }
+    }
+
+    [[gnu::always_inline]] uint32_t feeds_counted() {
+        if constexpr (Unit::kCountsInBytes) {
+            counters_sum();
+        }
+        return counted_;
+    }
+
+private:
+    // A block adds at most one a vector to each byte counter, which holds 255: the counters are
+    // summed where the block's address has the bits of kSumAt clear, once every kSumBlocks blocks
+    // of a pass, as it goes a block at a time.
+    static constexpr size_t kSumBlocks = std::bit_floor(255 / block::kVectors);
+    static constexpr uintptr_t kSumAt = (kSumBlocks - 1) * kBlockBytes;
+    static_assert(kSumBlocks * block::kVectors <= 255 && std::has_single_bit(kBlockBytes),
+                  "the counters are summed before they wrap");
+
+    [[gnu::always_inline]] block_masks<word> masks_of(const char *p, bool count) {
+        const block bytes = block::load(p);
+        block separators = bytes.eq(separators_[0]);
+        for (size_t i = 1; i < Patterns; ++i) {
+            separators = separators.either(bytes.eq(separators_[i]));
+        }
+        const block feeds = bytes.eq(feed_);
+        if constexpr (Unit::kCountsInBytes) {
+            if (count) {
+                feeds.count_into(counters_);
+            }
+        }
+        const block keys =
+            block::load(p + first_at_).eq(first_).both(block::load(p + second_at_).eq(second_));
+        block_masks<word> b{separators.mask(), feeds.mask(), 0, 0, keys.mask()};
+        const block hashes = bytes.eq(hash_);
+        const block zeros = bytes.eq(zero_);
+        if constexpr (Unit::kRareByTest) {
+            if (hashes.either(zeros).any()) [[unlikely]] {
+                b.hashes = hashes.mask();
+                b.nuls_seen = zeros.any_bits();
+            }
+        } else {
+            b.hashes = hashes.mask();
+            b.nuls_seen = zeros.any_bits();
+        }
+        return b;
+    }
+
+    [[gnu::always_inline]] void counters_sum() {
+        counted_ += Unit::count_sum(counters_);
+        counters_ = Unit::zero();
+    }
+
+    // Plain arrays: std::array would drop the vector type's alignment attribute.
+    vec separators_[Patterns];  // NOLINT(*-avoid-c-arrays)
+    vec feed_;
+    vec hash_;
+    vec zero_;
+    vec first_;
+    vec second_;
+    vec counters_;  // NOLINT(cppcoreguidelines-pro-type-member-init): only where the unit counts so
+    size_t first_at_;
+    size_t second_at_;
+    uint32_t counted_ = 0;
+};
+
+// The pass of `Unit` over `text` for `Patterns` separators and `Columns` columns: the offset of the
+// first line it leaves, with `lines` the lines before it.
+template <class Unit, size_t Patterns, uint32_t Columns>
+[[gnu::always_inline]] inline size_t unit_pass(const char *text, const separator_set &separators,
+                                               const key_probe &probe,
+                                               const pass_plan<block_word> &plan, uint32_t &lines) {
+    unit_blocks<Unit, Patterns> blocks(separators, probe);
+    const size_t passed = blocks_pass<Columns>(blocks, text, plan);
+    lines = blocks.feeds_counted();
+    return passed;
+}
+
+}  // namespace conf_reader_impl
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#endif

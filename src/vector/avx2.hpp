@@ -1,0 +1,44 @@
+// The AVX2 unit: 32 bytes a vector, line feeds counted by popcnt on the masks.
+#ifndef CONF_READER_VECTOR_AVX2_HPP
+#define CONF_READER_VECTOR_AVX2_HPP
+
+#include "vector_unit.hpp"
+
+#if defined(CONF_READER_X86)
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace conf_reader_impl {
+
+struct avx2 {
+    using vec = __m256i;
+    static constexpr size_t kWidth = sizeof(vec);
+    static constexpr bool kCountsInBytes = false;
+    // Masks cost less here than a test of the block for "#" or NUL.
+    static constexpr bool kRareByTest = false;
+
+    CONF_READER_AVX2 static vec load(const char *p) {
+        vec v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    CONF_READER_AVX2 static vec splat(char c) { return _mm256_set1_epi8(c); }
+    CONF_READER_AVX2 static vec zero() { return _mm256_setzero_si256(); }
+    CONF_READER_AVX2 static vec eq(vec a, vec b) { return _mm256_cmpeq_epi8(a, b); }
+    CONF_READER_AVX2 static vec either(vec a, vec b) { return _mm256_or_si256(a, b); }
+    CONF_READER_AVX2 static vec both(vec a, vec b) { return _mm256_and_si256(a, b); }
+    CONF_READER_AVX2 static uint32_t mask(vec v) {
+        return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+    }
+    CONF_READER_AVX2 static bool any(vec v) { return _mm256_movemask_epi8(v) != 0; }
+};
+
+}  // namespace conf_reader_impl
+
+#endif
+
+#endif
