@@ -252,15 +252,23 @@ std::string fetch_at_once(const std::string &path, const char *key, int32_t retr
     });
 }
 
-// A socket bound at `path`, closed when the object goes; the name stays until its directory goes.
+// A socket bound as `name` in `dir`, closed when the object goes; the name stays until its
+// directory goes. Bound from inside the directory, as a socket's address holds at most 107 bytes
+// and a build tree's temporary folder (a package build's, say) may lie deeper than that.
 class bound_socket {
 public:
-    explicit bound_socket(const std::string &path) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    bound_socket(const std::string &dir, const std::string &name)
+        : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        if (path.size() < sizeof address.sun_path) {
-            path.copy(address.sun_path, path.size());
+        const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (here >= 0 && name.size() < sizeof address.sun_path && chdir(dir.c_str()) == 0) {
+            name.copy(address.sun_path, name.size());
             bound_ = bind(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+            bound_ = fchdir(here) == 0 && bound_;
+        }
+        if (here >= 0) {
+            close(here);
         }
     }
     bound_socket(const bound_socket &) = delete;
@@ -285,7 +293,7 @@ TEST(SourceOpen, WhatIsNoRegularFileIsRefusedAtOnceAndDevNullIsEmpty) {
     ASSERT_GE(writer, 0);
     const std::string rows = "a1 b1 c1\na2 b2 c2\n";
     ASSERT_EQ(write(writer, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
-    const bound_socket listening(sock);
+    const bound_socket listening(dir.path(), "sock");
     ASSERT_TRUE(listening.bound());
     const struct {
         const char *name;
