@@ -14,6 +14,7 @@ std::string floor_name(const row_file &file);
 void floor_cases_register(const row_files &files);
 void fetch_cases_register(const row_files &files);
 void pass_cases_register(const row_files &files);
+void cxx_pass_cases_register(const row_files &files);
 void column_get_cases_register(const row_files &files);
 void peer_cases_register(const row_files &files);
 

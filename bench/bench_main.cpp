@@ -13,6 +13,7 @@ int main(int argc, char **argv) {
     bench::floor_cases_register(files);
     bench::fetch_cases_register(files);
     bench::pass_cases_register(files);
+    bench::cxx_pass_cases_register(files);
     bench::column_get_cases_register(files);
     bench::peer_cases_register(files);
 

@@ -4,7 +4,10 @@
 #include "ratio_report.hpp"
 
 #include "heap_count.hpp"
-#include "vector_unit.hpp"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/platform/x86.h>
+#endif
 
 #include <algorithm>
 #include <utility>
@@ -38,19 +41,24 @@ std::string time_text(double seconds) {
     return text;
 }
 
-// The path the library takes on this processor, by the library's own rule.
+// The path the library's scan takes on this processor, asked of the C library as the library asks
+// it, GLIBC_TUNABLES honoured alike: on x86, AVX2 (with BMI1, BMI2 and POPCNT beside it), else
+// SSE2, else the scalar code; NEON on 64-bit ARM, where it is part of the baseline.
 const char *vector_path_name() {
-    switch (conf_reader_impl::vector_unit_best()) {
-        case conf_reader_impl::vector_unit::avx2:
-            return "AVX2";
-        case conf_reader_impl::vector_unit::sse2:
-            return "SSE2";
-        case conf_reader_impl::vector_unit::neon:
-            return "NEON";
-        case conf_reader_impl::vector_unit::none:
-            break;
+#if defined(__x86_64__) || defined(__i386__)
+    if (!CPU_FEATURE_ACTIVE(SSE2)) {
+        return "scalar";
     }
-    return "scalar";
+    if (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
+        CPU_FEATURE_ACTIVE(POPCNT)) {
+        return "AVX2";
+    }
+    return "SSE2";
+#elif defined(__aarch64__)
+    return "NEON";
+#else
+    return "the processor's own";
+#endif
 }
 
 }  // namespace

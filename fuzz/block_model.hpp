@@ -1,7 +1,9 @@
 // What a block pass over a read buffer must do, line by line by the library's own tokenizer: pass
-// the lines a scan has no use for and stop at the first other one. The longest line it may pass is
-// a piece, or for a keyed scan the longest whose row is known to fit the table; blocks tell a
-// line's length only to within a block, so it may also stop at a line a block short of that.
+// the lines a scan has no use for and stop at the first other one. It may pass a line only where
+// the line is one piece of the format's and, for a keyed scan, the table is known to take its row;
+// blocks tell a line's length only to within a block, so it may also stop at a line a block short
+// of the longest it may pass. The model states these rules line by line; it shares no formula with
+// the pass, so that a fault in the pass's own bounds shows.
 #ifndef CONF_READER_BLOCK_MODEL_HPP
 #define CONF_READER_BLOCK_MODEL_HPP
 
@@ -10,7 +12,8 @@
 #include "line_source.hpp"
 #include "line_tokens.hpp"
 
-#include <algorithm>
+#include "conf_reader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,29 +24,34 @@ namespace block_model {
 
 constexpr size_t kBlock = conf_reader_impl::kBlockBytes;
 
-// The longest line a pass under `filter` may pass, its line feed included.
-inline size_t line_most(const conf_reader_impl::row_filter &filter) {
-    using conf_reader_impl::kPieceMax;
-    return filter.any_row ? kPieceMax : std::min<size_t>(kPieceMax, filter.fit_line);
+// A line buffer of CONF_READER_LINE_MAX bytes reads at most this many, line feed included.
+constexpr size_t kPiece = CONF_READER_LINE_MAX - 1;
+
+// Whether a line of `length` bytes with its line feed is short enough to pass under `filter`: it
+// is read as one piece, and for a keyed scan it is no longer than the longest line whose row is
+// known to fit the table. A scan that wants any row stores only the row it stops at.
+inline bool short_enough(size_t length, const conf_reader_impl::row_filter &filter) {
+    return length <= kPiece && (filter.any_row || length <= filter.fit_line);
 }
 
-// Whether a pass under `filter` is refused outright: it would not see a line's length closely
-// enough to pass any.
+// Whether a pass under `filter` must be refused outright: it goes through a block and the first
+// bytes of the next without a line feed before it can tell a line too long, so a line that long
+// must be one it may pass.
 inline bool refused(const conf_reader_impl::row_filter &filter) {
-    return line_most(filter) < 2 * kBlock - 1;
+    return !short_enough(2 * kBlock - 1, filter);
 }
 
 // Whether the pass may stop at a line of `length` bytes with its line feed that it might pass:
-// only one longer than a block that may reach within a block of the longest it may pass.
+// only one longer than a block, which a block's worth of uncertainty makes too long to pass.
 inline bool may_stop_early(size_t length, const conf_reader_impl::row_filter &filter) {
-    return length > kBlock && length + kBlock >= line_most(filter) + 2;
+    return length > kBlock && !short_enough(length + kBlock - 1, filter);
 }
 
 // Whether a pass under `filter` must stop at the line `line` (with its line feed).
 inline bool must_stop(std::string_view line, const conf_reader_impl::separator_set &separators,
                       const conf_reader_impl::row_filter &filter) {
     using namespace conf_reader_impl;
-    if (line.size() > line_most(filter) || line.find('\0') != std::string_view::npos) {
+    if (!short_enough(line.size(), filter) || line.find('\0') != std::string_view::npos) {
         return true;
     }
     const std::string copy(line);
@@ -69,12 +77,12 @@ struct verdict {
     const char *why;
 };
 
-// Checks a pass over `bytes` that stopped at `stop` after `lines` lines.
+// Checks a pass over `bytes` that stopped at `stop` after `lines` lines, under a filter that
+// block_pass_takes accepted.
 inline verdict pass_check(std::string_view bytes, const conf_reader_impl::separator_set &separators,
                           const conf_reader_impl::row_filter &filter, size_t stop, uint32_t lines) {
     if (refused(filter)) {
-        return stop == 0 && lines == 0 ? verdict{true, nullptr}
-                                       : verdict{false, "a refused pass passed lines"};
+        return {false, "the pass was taken where it cannot tell a line too long"};
     }
     size_t start = 0;
     uint32_t number = 0;

@@ -97,8 +97,19 @@ void block_check(std::string_view bytes, const conf_reader_impl::separator_set &
                             key.c_str(),      key.size()};
     std::string buffer(bytes);
     buffer.append(line_source::kOverread, '\0');
+    if (!set.vector_ready()) {
+        return;
+    }
+    // The scan runs the pass only where block_pass_takes says: it must, wherever the filter lets
+    // the pass tell lines closely enough.
+    const bool takes = block_pass_takes(set, filter);
+    check(takes == !block_model::refused(filter),
+          "the pass is taken, or refused, against the rule");
+    if (!takes) {
+        return;
+    }
     for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2, vector_unit::neon}) {
-        if (!vector_unit_has(unit) || !set.vector_ready()) {
+        if (!vector_unit_has(unit)) {
             continue;
         }
         uint32_t lines = 0;

@@ -12,6 +12,12 @@
 #ifndef CONF_READER_H
 #define CONF_READER_H
 
+/* C99 or later, or GNU C89, which has inline functions; C++98 or later. */
+#if !defined(__cplusplus) && (!defined(__STDC_VERSION__) || __STDC_VERSION__ < 199901L) && \
+    (!defined(__GNUC__) || defined(__STRICT_ANSI__))
+#error "conf_reader.h needs C99 or later: its helpers are static inline functions"
+#else
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -51,6 +57,19 @@ typedef struct conf_reader conf_reader_t;
 /* plus errno & 0xFFF: an operating-system call failed */
 #define CONF_READER_ERR_SYSTEM UINT32_C(0x80750000)
 
+/* The inline helpers below spell casts and the null pointer as the including language does, so
+ * that they compile without a warning as C and as C++. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define CONF_READER_CAST_(type, value) (static_cast<type>(value))
+#define CONF_READER_NULL_ nullptr
+#elif defined(__cplusplus)
+#define CONF_READER_CAST_(type, value) (static_cast<type>(value))
+#define CONF_READER_NULL_ 0
+#else
+#define CONF_READER_CAST_(type, value) ((type)(value))
+#define CONF_READER_NULL_ ((void *)0)
+#endif
+
 /* Whether a status word is an operating-system failure: CONF_READER_ERR_SYSTEM plus an errno of
  * at most 0xFFF. */
 static inline int conf_reader_status_is_system(uint32_t status) {
@@ -59,7 +78,8 @@ static inline int conf_reader_status_is_system(uint32_t status) {
 
 /* The errno of an operating-system failure's status word, for strerror; 0 for any other word. */
 static inline int conf_reader_status_errno(uint32_t status) {
-    return conf_reader_status_is_system(status) ? (int)(status & UINT32_C(0xFFF)) : 0;
+    return conf_reader_status_is_system(status) ? CONF_READER_CAST_(int, status &UINT32_C(0xFFF))
+                                                : 0;
 }
 
 /* A short lower-case text for a status word, for messages such as "FILE: no such row". Answers
@@ -96,32 +116,42 @@ static inline const char *conf_reader_status_text(uint32_t status) {
  * source and no row. Answers the buffer as a reader, or null (nothing written) when `size` is
  * below CONF_READER_HDR_SIZE. The buffer may lie at any address and alignment. */
 static inline conf_reader_t *conf_reader_prepare(void *buffer, uint32_t size) {
-    unsigned char *bytes = (unsigned char *)buffer;
+    unsigned char *bytes = CONF_READER_CAST_(unsigned char *, buffer);
     const uint32_t words[4] = {CONF_READER_MAGIC, size, 0, 0};
     unsigned i;
-    if (bytes == 0 || size < CONF_READER_HDR_SIZE) {
-        return 0;
+    if (bytes == CONF_READER_NULL_ || size < CONF_READER_HDR_SIZE) {
+        return CONF_READER_NULL_;
     }
     for (i = 0; i < 16; ++i) {
-        bytes[i] = (unsigned char)(words[i / 4] >> (24 - 8 * (i % 4)));
+        bytes[i] = CONF_READER_CAST_(unsigned char, words[i / 4] >> (24 - 8 * (i % 4)));
     }
-    return (conf_reader_t *)buffer;
+    return CONF_READER_CAST_(conf_reader_t *, buffer);
 }
 
 /* Header word `index` (0 to 8) of a reader, read a byte at a time in network byte order, so at any
- * alignment. The two helpers below read their words through it; the others are the library's. */
+ * alignment. The helpers below read the words a caller may look at through it, each by its name;
+ * the other words are the library's. */
 static inline uint32_t conf_reader_header_word(const conf_reader_t *cr, unsigned index) {
-    const unsigned char *bytes = (const unsigned char *)cr + 4 * index;
-    return (uint32_t)bytes[0] << 24 | (uint32_t)bytes[1] << 16 | (uint32_t)bytes[2] << 8 |
-           (uint32_t)bytes[3];
+    const unsigned char *bytes =
+        CONF_READER_CAST_(const unsigned char *, CONF_READER_CAST_(const void *, cr)) + 4 * index;
+    return CONF_READER_CAST_(uint32_t, bytes[0]) << 24 |
+           CONF_READER_CAST_(uint32_t, bytes[1]) << 16 |
+           CONF_READER_CAST_(uint32_t, bytes[2]) << 8 | CONF_READER_CAST_(uint32_t, bytes[3]);
+}
+
+/* Header word `index` of a buffer that starts with the magic; 0 for a null pointer or a buffer
+ * without it. */
+static inline uint32_t conf_reader_word_of_reader(const conf_reader_t *cr, unsigned index) {
+    return cr != CONF_READER_NULL_ && conf_reader_header_word(cr, 0) == CONF_READER_MAGIC
+               ? conf_reader_header_word(cr, index)
+               : 0;
 }
 
 /* Whether the reader holds a row: its last fetch answered CONF_READER_OK, and no column access
  * that found the file changed, failed fetch, rewind or new source has dropped the row since.
  * Answers 0 for a null pointer or a buffer without the magic. */
 static inline int conf_reader_row_held(const conf_reader_t *cr) {
-    return cr != 0 && conf_reader_header_word(cr, 0) == CONF_READER_MAGIC &&
-           conf_reader_header_word(cr, 3) == 1;
+    return conf_reader_word_of_reader(cr, 3) == 1;
 }
 
 /* The line word: while a row is held, the number of its line; right after a fetch that answered
@@ -130,9 +160,28 @@ static inline int conf_reader_row_held(const conf_reader_t *cr) {
  * the pieces of over-long lines included. At any other time the word means nothing; 0 for a null
  * pointer or a buffer without the magic. */
 static inline uint32_t conf_reader_line_get(const conf_reader_t *cr) {
-    return cr != 0 && conf_reader_header_word(cr, 0) == CONF_READER_MAGIC
-               ? conf_reader_header_word(cr, 8)
-               : 0;
+    return conf_reader_word_of_reader(cr, 8);
+}
+
+/* The size word: the bytes of the buffer the reader may use, as prepared, or as a copy into it
+ * was told. 0 for a null pointer or a buffer without the magic. */
+static inline uint32_t conf_reader_size_get(const conf_reader_t *cr) {
+    return conf_reader_word_of_reader(cr, 1);
+}
+
+/* The columns a row has, as conf_reader_src_file_set was told, while a source is set; 0 when none
+ * is, for a null pointer or a buffer without the magic. */
+static inline uint32_t conf_reader_column_count_get(const conf_reader_t *cr) {
+    return conf_reader_word_of_reader(cr, 2) == 1 ? conf_reader_header_word(cr, 6) : 0;
+}
+
+/* The stamp of the file the held row was read from, the one conf_reader_column_get compares: its
+ * modification time in the upper 32 bits, its status-change time in the lower, each the low 32
+ * bits of whole seconds. It means something only while a row is held; 0 for a null pointer or a
+ * buffer without the magic. */
+static inline uint64_t conf_reader_stamp_get(const conf_reader_t *cr) {
+    return CONF_READER_CAST_(uint64_t, conf_reader_word_of_reader(cr, 4)) << 32 |
+           conf_reader_word_of_reader(cr, 5);
 }
 
 /* Points the reader at the row file `src_file` with `column_count` columns a row, dropping any row
@@ -172,7 +221,9 @@ uint32_t conf_reader_rewind(conf_reader_t *cr);
  * "Error on line N." (and, for too few columns, "Found N columns instead of M.") on standard
  * output and leaving N for conf_reader_line_get; CONF_READER_ERR_STALE (the reader rewound) when
  * a sequential fetch finds that the file changed since the held row was read;
- * CONF_READER_ERR_SYSTEM + errno when the file cannot be opened (the reader unchanged) or read
+ * CONF_READER_ERR_NOT_FILE (the reader unchanged) when the path names a FIFO, a socket or a device
+ * other than /dev/null; CONF_READER_ERR_SYSTEM + errno when the file cannot be opened (the reader
+ * unchanged) or read
  * (no row held); CONF_READER_ERR_INVALID (nothing written) for a null reader or separator set, a
  * missing magic, or no source set. On every failure after the file was opened the reader holds no
  * row. */
@@ -197,8 +248,9 @@ typedef int (*conf_reader_row_fn)(void *context, conf_reader_t *cr, const char *
  * CONF_READER_ERR_STALE (the reader rewound) when a row is held and the file changed since it was
  * read. A call inside `on_row` that moves the reader (a fetch, a rewind, a new source, a copy into
  * it, or a column access that finds the file changed) ends the pass with CONF_READER_ERR_STALE
- * once `on_row` returns, the reader left as that call left it. CONF_READER_ERR_SYSTEM + errno and
- * CONF_READER_ERR_INVALID (also for a null `on_row`) as for conf_reader_fetch. */
+ * once `on_row` returns, the reader left as that call left it. CONF_READER_ERR_NOT_FILE,
+ * CONF_READER_ERR_SYSTEM + errno and CONF_READER_ERR_INVALID (also for a null `on_row`) as for
+ * conf_reader_fetch. */
 uint32_t conf_reader_pass(conf_reader_t *cr, const char *separators, int32_t retries,
                           conf_reader_row_fn on_row, void *context);
 
@@ -215,4 +267,5 @@ const char *conf_reader_column_get(conf_reader_t *cr, int32_t column, uint32_t *
 }
 #endif
 
+#endif /* C99 or later */
 #endif

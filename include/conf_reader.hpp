@@ -1,17 +1,23 @@
 // conf_reader.hpp: the C interface as C++ types: readers that own their bytes or wrap the caller's,
-// errors as values, rows as a range over one pass; nothing allocates, nothing throws.
+// errors as values, rows one at a time or a whole file in one pass; nothing allocates, nothing
+// throws.
 //
-// Header-only over the six functions of conf_reader.h, for C++17 and later, with or without
-// exceptions. But for reader<N>, which holds a reader's bytes, every type here holds only a
-// pointer to a reader and words copied from it; a column is a std::string_view into the reader's
-// buffer, valid until the next fetch on that reader.
+// Header-only over the functions of conf_reader.h, for C++17 and later, with or without
+// exceptions, and the same in either mode. But for reader<N>, which holds a reader's bytes, every
+// type here holds only a pointer to a reader and words copied from it; a column is a
+// std::string_view into the reader's buffer, valid until the next fetch on that reader.
 #ifndef CONF_READER_HPP
 #define CONF_READER_HPP
+
+#if __cplusplus < 201703L
+#error "conf_reader.hpp needs C++17 or later; conf_reader.h alone serves older C++ and C"
+#else
 
 #include <conf_reader.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
@@ -30,6 +36,7 @@ enum class errc : std::uint32_t {
     not_found = CONF_READER_ERR_NOT_FOUND,
     format = CONF_READER_ERR_FORMAT,
     stale = CONF_READER_ERR_STALE,
+    not_file = CONF_READER_ERR_NOT_FILE,
     system = CONF_READER_ERR_SYSTEM,
 };
 
@@ -98,11 +105,16 @@ public:
         return {static_cast<int>(status_), category()};
     }
 
+    // Against a kind: whether this error is of it. Against an error: the same word and line.
     friend bool operator==(error a, errc b) noexcept { return a.kind() == b; }
+    friend constexpr bool operator==(error a, error b) noexcept {
+        return a.status_ == b.status_ && a.line_ == b.line_;
+    }
 #if __cplusplus < 202002L
     friend bool operator==(errc b, error a) noexcept { return a.kind() == b; }
     friend bool operator!=(error a, errc b) noexcept { return a.kind() != b; }
     friend bool operator!=(errc b, error a) noexcept { return a.kind() != b; }
+    friend constexpr bool operator!=(error a, error b) noexcept { return !(a == b); }
 #endif
 
 private:
@@ -110,33 +122,163 @@ private:
     std::uint32_t line_ = 0;
 };
 
-// A value or the error that stands in its place, in std::expected's spelling. Nothing throws:
-// operator* and operator-> ask has_value() first of their caller; get() asks nothing.
+template <class T>
+class result;
+
+namespace detail {
+
+template <class T>
+struct is_result : std::false_type {};
+template <class T>
+struct is_result<result<T> > : std::true_type {};
+
+template <class T>
+using plain_t = std::remove_cv_t<std::remove_reference_t<T> >;
+
+}  // namespace detail
+
+// A value or the error that stands in its place, in std::expected's spelling, with confr::error
+// as the error type. Nothing here throws; where it differs from std::expected, confr(3) says.
+// Without a value, operator* and operator-> give a default T; get() asks nothing.
 template <class T>
 class [[nodiscard]] result {
+    static_assert(std::is_default_constructible_v<T> && std::is_copy_constructible_v<T> &&
+                      !std::is_reference_v<T> && !std::is_void_v<T> &&
+                      !std::is_same_v<detail::plain_t<T>, confr::error>,
+                  "a result holds a default-constructible, copyable value that is not an error");
+
 public:
-    // Implicit, so that a function returns either as it stands.
-    constexpr result(T value) noexcept : value_(value) {}
-    constexpr result(confr::error e) noexcept : error_(e) {}
+    using value_type = T;
+    using error_type = confr::error;
+    template <class U>
+    using rebind = result<U>;
+
+    // Implicit, so that a function returns either as it stands. An error that is no error holds
+    // no value either: it becomes errc::invalid, so that a result without a value always says why.
+    constexpr result(T value) noexcept(std::is_nothrow_move_constructible_v<T>)
+        : value_(std::move(value)) {}
+    constexpr result(confr::error e) noexcept(std::is_nothrow_default_constructible_v<T>)
+        : error_(e ? e : confr::error(CONF_READER_ERR_INVALID)) {}
 
     constexpr bool has_value() const noexcept { return !error_; }
     constexpr explicit operator bool() const noexcept { return has_value(); }
     constexpr const T &operator*() const noexcept { return value_; }
     constexpr const T *operator->() const noexcept { return &value_; }
+    // The error; clear when there is a value.
     constexpr confr::error error() const noexcept { return error_; }
-    constexpr T value_or(T other) const noexcept { return has_value() ? value_ : other; }
+    template <class U = std::remove_cv_t<T> >
+    constexpr T value_or(U &&other) const {
+        return has_value() ? value_ : static_cast<T>(std::forward<U>(other));
+    }
+    template <class G = confr::error>
+    constexpr confr::error error_or(G &&other) const {
+        return has_value() ? static_cast<confr::error>(std::forward<G>(other)) : error_;
+    }
     // The value into `out` when there is one; the error, to be looked at, in any case.
-    [[nodiscard]] constexpr confr::error get(T &out) const noexcept {
+    [[nodiscard]] constexpr confr::error get(T &out) const {
         if (has_value()) {
             out = value_;
         }
         return error_;
     }
 
+    // f(value), itself a result, or this error.
+    template <class F>
+    constexpr auto and_then(F &&f) const {
+        using answer = detail::plain_t<decltype(std::forward<F>(f)(value_))>;
+        static_assert(detail::is_result<answer>::value, "and_then's function answers a result");
+        return has_value() ? std::forward<F>(f)(value_) : answer(error_);
+    }
+    // f(value) as a result, or this error.
+    template <class F>
+    constexpr auto transform(F &&f) const {
+        using answer = std::remove_cv_t<decltype(std::forward<F>(f)(value_))>;
+        return has_value() ? result<answer>(std::forward<F>(f)(value_)) : result<answer>(error_);
+    }
+    // This value, or f(error), a result of the same type.
+    template <class F>
+    constexpr result or_else(F &&f) const {
+        using answer = detail::plain_t<decltype(std::forward<F>(f)(error_))>;
+        static_assert(std::is_same_v<answer, result>, "or_else's function answers the same result");
+        return has_value() ? *this : std::forward<F>(f)(error_);
+    }
+
 private:
     T value_{};
     confr::error error_{};
 };
+
+// Two results are equal when both hold equal values or both the same error; a result equals a
+// value it holds, and an error or kind it holds in place of one.
+template <class T, class U>
+constexpr bool operator==(const result<T> &x, const result<U> &y) {
+    if (x.has_value() != y.has_value()) {
+        return false;
+    }
+    return x.has_value() ? static_cast<bool>(*x == *y) : x.error() == y.error();
+}
+template <class T, class U,
+          class = std::enable_if_t<!detail::is_result<U>::value && !std::is_same_v<U, error> &&
+                                   !std::is_same_v<U, errc> > >
+constexpr bool operator==(const result<T> &x, const U &value) {
+    return x.has_value() && static_cast<bool>(*x == value);
+}
+template <class T>
+constexpr bool operator==(const result<T> &x, error e) {
+    return !x.has_value() && x.error() == e;
+}
+template <class T>
+bool operator==(const result<T> &x, errc e) {
+    return !x.has_value() && x.error() == e;
+}
+#if __cplusplus < 202002L
+template <class T, class U>
+constexpr bool operator!=(const result<T> &x, const result<U> &y) {
+    return !(x == y);
+}
+template <class T, class U,
+          class = std::enable_if_t<!detail::is_result<U>::value && !std::is_same_v<U, error> &&
+                                   !std::is_same_v<U, errc> > >
+constexpr bool operator==(const U &value, const result<T> &x) {
+    return x == value;
+}
+template <class T, class U,
+          class = std::enable_if_t<!detail::is_result<U>::value && !std::is_same_v<U, error> &&
+                                   !std::is_same_v<U, errc> > >
+constexpr bool operator!=(const result<T> &x, const U &value) {
+    return !(x == value);
+}
+template <class T, class U,
+          class = std::enable_if_t<!detail::is_result<U>::value && !std::is_same_v<U, error> &&
+                                   !std::is_same_v<U, errc> > >
+constexpr bool operator!=(const U &value, const result<T> &x) {
+    return !(x == value);
+}
+template <class T>
+constexpr bool operator==(error e, const result<T> &x) {
+    return x == e;
+}
+template <class T>
+constexpr bool operator!=(const result<T> &x, error e) {
+    return !(x == e);
+}
+template <class T>
+constexpr bool operator!=(error e, const result<T> &x) {
+    return !(x == e);
+}
+template <class T>
+bool operator==(errc e, const result<T> &x) {
+    return x == e;
+}
+template <class T>
+bool operator!=(const result<T> &x, errc e) {
+    return !(x == e);
+}
+template <class T>
+bool operator!=(errc e, const result<T> &x) {
+    return !(x == e);
+}
+#endif
 
 namespace detail {
 
@@ -147,15 +289,58 @@ inline const conf_reader_t *as_reader(const void *bytes) noexcept {
     return static_cast<const conf_reader_t *>(bytes);
 }
 
-// conf_reader_clone into a reader of whatever size its size word says.
+// conf_reader_clone into a reader of whatever size its size word says; errc::invalid when `to`
+// is no reader at all, whose size word would say nothing.
 inline error clone(const conf_reader_t *from, conf_reader_t *to) noexcept {
-    return error(conf_reader_clone(from, to, conf_reader_header_word(to, 1)));
+    const std::uint32_t room = conf_reader_size_get(to);
+    if (room < CONF_READER_HDR_SIZE) {
+        return error(CONF_READER_ERR_INVALID);
+    }
+    return error(conf_reader_clone(from, to, room));
+}
+
+// A size as a reader's size word, at most 2^32 - 1. A template, so that where std::size_t is the
+// word's own type no cast is made to it.
+template <class Size>
+constexpr std::uint32_t size_word(Size size) noexcept {
+    if constexpr (std::is_same_v<Size, std::uint32_t>) {
+        return size;
+    } else {
+        return static_cast<std::uint32_t>(size < UINT32_MAX ? size : UINT32_MAX);
+    }
 }
 
 // The error of a failed fetch: a malformed or too large line leaves its number in the line word.
 inline error fetch_error(const conf_reader_t *cr, std::uint32_t status) noexcept {
     const bool has_line = status == CONF_READER_ERR_FORMAT || status == CONF_READER_ERR_NO_SPACE;
     return error(status, has_line ? conf_reader_line_get(cr) : 0);
+}
+
+constexpr std::uint64_t fingerprint_mix(std::uint64_t hash) noexcept {
+    hash *= 0xFF51AFD7ED558CCDU;
+    return hash ^ (hash >> 32U);
+}
+
+// A 64-bit fingerprint of the reader's table bytes in use, which hold its path and the held row's
+// texts: two readers at the same line of files with the same stamp differ in it unless their
+// paths and texts are the same. 0 for a buffer that is no sound reader.
+inline std::uint64_t table_fingerprint(const conf_reader_t *cr) noexcept {
+    const std::uint32_t used = conf_reader_sizeof(cr);
+    if (used == UINT32_MAX || used < CONF_READER_HDR_SIZE) {
+        return 0;
+    }
+    const unsigned char *bytes =
+        static_cast<const unsigned char *>(static_cast<const void *>(cr)) + CONF_READER_HDR_SIZE;
+    std::size_t left = used - CONF_READER_HDR_SIZE;
+    std::uint64_t hash = 0x9E3779B97F4A7C15U ^ left;
+    for (; left >= sizeof hash; left -= sizeof hash, bytes += sizeof hash) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        hash = fingerprint_mix(hash ^ word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes, left);
+    return fingerprint_mix(fingerprint_mix(hash ^ tail));
 }
 
 }  // namespace detail
@@ -184,31 +369,70 @@ public:
 
     // The row's line in the file, counted from 1.
     constexpr std::uint32_t line() const noexcept { return line_; }
-    // Whether the reader still holds this row: the same line of the file as it was when the row
-    // was read (the file may have changed since all the same).
+    // Whether the reader still holds this row: it holds a row, at the same line, with the same
+    // stamp and the same fingerprint of its path and texts as when this handle was taken (the
+    // file may have changed since all the same, which a column access finds out).
     bool is_current() const noexcept {
         return conf_reader_row_held(cr_) != 0 && conf_reader_line_get(cr_) == line_ &&
-               conf_reader_header_word(cr_, 4) == mtime_ &&
-               conf_reader_header_word(cr_, 5) == ctime_;
+               conf_reader_stamp_get(cr_) == stamp_ &&
+               detail::table_fingerprint(cr_) == fingerprint_;
     }
 
 private:
     friend class reader_ref;
     friend class row_range;
+    friend class row_view;
 
     // The row `cr` holds now.
     explicit row(conf_reader_t *cr) noexcept
         : cr_(cr),
           line_(conf_reader_line_get(cr)),
-          mtime_(conf_reader_header_word(cr, 4)),
-          ctime_(conf_reader_header_word(cr, 5)) {}
+          stamp_(conf_reader_stamp_get(cr)),
+          fingerprint_(detail::table_fingerprint(cr)) {}
 
     conf_reader_t *cr_ = nullptr;
     std::uint32_t line_ = 0;
-    std::uint32_t mtime_ =
-        0;  // the stamp of the file the row was read from, as the reader keeps it
-    std::uint32_t ctime_ = 0;
+    std::uint64_t stamp_ = 0;        // of the file the row was read from, as the reader keeps it
+    std::uint64_t fingerprint_ = 0;  // of the path and texts the reader held with the row
 };
+
+namespace detail {
+template <class F>
+int pass_row(void *context, conf_reader_t *cr, const char *const *columns) noexcept;
+}  // namespace detail
+
+// The row a pass hands its function: the texts the C library handed it, as views, with no system
+// call. Valid only while that function runs and has not moved the reader.
+class row_view {
+public:
+    // Column `index`, counted from 0; an empty view outside the row (no column is empty).
+    std::string_view operator[](std::size_t index) const noexcept {
+        return index < count_ ? std::string_view(columns_[index]) : std::string_view();
+    }
+    // The columns a row has.
+    std::size_t size() const noexcept { return count_; }
+    // The row's line in the file, counted from 1.
+    std::uint32_t line() const noexcept { return conf_reader_line_get(cr_); }
+    // A handle on the row, to keep past this call: it checks the file at every column access, and
+    // answers errc::stale once the reader has moved on.
+    row handle() const noexcept { return row(cr_); }
+
+private:
+    template <class F>
+    friend int detail::pass_row(void *context, conf_reader_t *cr,
+                                const char *const *columns) noexcept;
+
+    row_view(conf_reader_t *cr, const char *const *columns, std::size_t count) noexcept
+        : cr_(cr), columns_(columns), count_(count) {}
+
+    conf_reader_t *cr_;
+    const char *const *columns_;
+    std::size_t count_;
+};
+
+// What a pass's function answers after a row, when it answers at all: go on to the next row, or
+// stop there, the reader holding that row.
+enum class step { go_on, stop };
 
 // What every fetch of a reader is told besides the key: the separator set, copied in (at most
 // 15 characters, up to the first NUL), and how many further attempts to make, one second apart,
@@ -229,8 +453,8 @@ public:
             separators_[i] = separators[i];
         }
     }
-    // A set known only at run time: errc::invalid when it is longer than max_separators or holds
-    // a NUL.
+    // A set known only at run time, such as a program's argument: errc::invalid when it is longer
+    // than max_separators or holds a NUL.
     static result<options> from(std::string_view separators, std::int32_t retries = 0) noexcept {
         if (separators.size() > max_separators || separators.find('\0') != std::string_view::npos) {
             return error(CONF_READER_ERR_INVALID);
@@ -256,7 +480,7 @@ public:
     // Implicit, as a path is passed as it stands.
     constexpr zstring(const char *text) noexcept : text_(text) {}
     template <class S, class = std::enable_if_t<std::is_convertible_v<
-                           decltype(std::declval<const S &>().c_str()), const char *>>>
+                           decltype(std::declval<const S &>().c_str()), const char *> > >
     zstring(const S &text) noexcept : text_(text.c_str()) {}
     zstring(std::string_view) = delete;
 
@@ -269,19 +493,23 @@ private:
 // The end of a pass.
 struct end_of_rows {};
 
-// One pass over a reader's rows from the first, for a range-based for. The pass ends at the end of
-// the file with `out` clear, or at the first failure with `out` holding it; it never starts over
-// by itself. Before each fetch it checks that the reader still holds the row handed out last, so
-// that a column access that found the file changed, or a fetch on the same reader inside the loop,
-// ends the pass with errc::stale instead of starting it again at the top. Passing again is the
-// caller's choice; lookups during a pass belong on a copy of the reader.
+// One pass over a reader's rows from the first, for a range-based for, by sequential fetches:
+// each opens the file and reads it from the top to the row after the one held, so a pass over n
+// rows reads about n * n / 2 lines. reader_ref::pass() reads the file once.
+//
+// The pass ends at the end of the file with `out` clear, or at the first failure with `out`
+// holding it; it never starts over by itself. Before each fetch it checks that the reader still
+// holds the row handed out last, so that a column access that found the file changed, or a fetch
+// on the same reader inside the loop, ends the pass with errc::stale instead of starting it again
+// at the top. Passing again is the caller's choice; lookups during a pass belong on a copy of the
+// reader.
 class row_range {
 public:
     // Move-only, as a pass can be at one place only.
     class iterator {
     public:
         using value_type = row;
-        using reference = row;
+        using reference = const row &;
         using difference_type = std::ptrdiff_t;
         using iterator_concept = std::input_iterator_tag;
 
@@ -292,7 +520,8 @@ public:
         iterator &operator=(const iterator &) = delete;
         ~iterator() = default;
 
-        row operator*() const noexcept { return row_; }
+        // The row handed out last, so that `auto &r`, `const row &r` and `row r` all take it.
+        const row &operator*() const noexcept { return row_; }
         iterator &operator++() noexcept {
             if (out_ == nullptr) {
                 return *this;  // the pass has ended
@@ -369,11 +598,40 @@ private:
     error *out_;
 };
 
+namespace detail {
+
+template <class F>
+using row_answer_t = decltype(std::declval<F &>()(std::declval<const row_view &>()));
+
+template <class F>
+struct pass_context {
+    F *on_row;
+    std::size_t columns;
+};
+
+// The function conf_reader_pass calls for each row: it calls the caller's. It is noexcept, so
+// that an exception leaving the caller's function ends the program (std::terminate) here rather
+// than unwinding through the C library, which would leave the file open and the reader halfway.
+template <class F>
+int pass_row(void *context, conf_reader_t *cr, const char *const *columns) noexcept {
+    const auto *pass = static_cast<const pass_context<F> *>(context);
+    const row_view view(cr, columns, pass->columns);
+    if constexpr (std::is_void_v<row_answer_t<F> >) {
+        (*pass->on_row)(view);
+        return 0;
+    } else {
+        return (*pass->on_row)(view) == step::stop ? 1 : 0;
+    }
+}
+
+}  // namespace detail
+
 // A reader in memory of the caller's, as std::span is a view of an array: copies of a reader_ref
 // share one reader. The memory may lie at any address and alignment and must outlive every use.
 class reader_ref {
 public:
-    // No reader: every call answers errc::invalid.
+    // No reader: every call that answers an error answers errc::invalid; bytes_used() answers
+    // 0xFFFFFFFF and native() null.
     constexpr reader_ref() noexcept = default;
 
     // Prepares `size` bytes at `memory` (at most 2^32 - 1 are used) as a new reader with no source:
@@ -382,8 +640,7 @@ public:
         if (memory == nullptr) {
             return error(CONF_READER_ERR_INVALID);
         }
-        const auto used = static_cast<std::uint32_t>(size < UINT32_MAX ? size : UINT32_MAX);
-        conf_reader_t *cr = conf_reader_prepare(memory, used);
+        conf_reader_t *cr = conf_reader_prepare(memory, detail::size_word(size));
         if (cr == nullptr) {
             return error(CONF_READER_ERR_NO_SPACE);
         }
@@ -397,8 +654,8 @@ public:
             return error(CONF_READER_ERR_INVALID);
         }
         conf_reader_t *cr = detail::as_reader(memory);
-        const std::uint32_t claimed = conf_reader_header_word(cr, 1);
-        if (conf_reader_header_word(cr, 0) != CONF_READER_MAGIC || claimed > size ||
+        const std::uint32_t claimed = conf_reader_size_get(cr);
+        if (claimed < CONF_READER_HDR_SIZE || claimed > size ||
             conf_reader_sizeof(cr) == UINT32_MAX) {
             return error(CONF_READER_ERR_INVALID);
         }
@@ -427,12 +684,58 @@ public:
         copy[length] = '\0';
         return fetched(conf_reader_fetch(cr_, sep(), copy, fits ? key_column : INT32_MAX, tries()));
     }
+    // The row the reader holds now, as after attach() or a copy: errc::stale when it holds none.
+    result<row> held() const noexcept {
+        if (conf_reader_size_get(cr_) == 0) {
+            return error(CONF_READER_ERR_INVALID);
+        }
+        if (conf_reader_row_held(cr_) == 0) {
+            return error(CONF_READER_ERR_STALE);
+        }
+        return row(cr_);
+    }
     // Drops the held row, so that next() answers the first row.
     error rewind() const noexcept { return error(conf_reader_rewind(cr_)); }
-    // One pass from the first row; its error lands in `out` when the pass ends.
-    row_range rows(error &out) const noexcept { return {cr_, options_, out}; }
+    // One pass from the first row by sequential fetches, which costs time in the square of the
+    // file's length (see row_range); its error lands in `out` when the pass ends.
+    [[nodiscard]] row_range rows(error &out) const noexcept { return {cr_, options_, out}; }
+
+    // Every row from the first, read in one pass over the file: on_row(const row_view &) is called
+    // for each and may answer step::stop to end the pass there, the reader then holding that row.
+    // Answers no error when the pass reached the end of the file or was stopped; else what a loop
+    // of next() would have met: errc::format or errc::no_space with the line, errc::stale when
+    // on_row moved the reader or a column access found the file changed, errc::system, and so on.
+    // on_row must not throw: an exception leaving it ends the program.
+    template <class F>
+    error pass(F &&on_row) const noexcept {
+        const std::uint32_t rewound = conf_reader_rewind(cr_);
+        if (rewound != CONF_READER_OK) {
+            return error(rewound);
+        }
+        return resume(std::forward<F>(on_row));
+    }
+    // The same from where next() would go on: after the held row (where a pass stopped, say), or
+    // at the first; errc::stale, the reader rewound, when the file changed since the held row.
+    template <class F>
+    error resume(F &&on_row) const noexcept {
+        using function = std::remove_reference_t<F>;
+        static_assert(std::is_invocable_v<function &, const row_view &>,
+                      "a pass calls its function with a const confr::row_view &");
+        static_assert(std::is_void_v<detail::row_answer_t<function> > ||
+                          std::is_same_v<detail::plain_t<detail::row_answer_t<function> >, step>,
+                      "a pass's function answers nothing, or a confr::step");
+        detail::pass_context<function> context{&on_row, conf_reader_column_count_get(cr_)};
+        const std::uint32_t status =
+            conf_reader_pass(cr_, sep(), tries(), &detail::pass_row<function>, &context);
+        if (status == CONF_READER_OK || status == CONF_READER_ERR_NOT_FOUND) {
+            return error();
+        }
+        return detail::fetch_error(cr_, status);
+    }
+
     // Copies the reader, its row and position included, into `to`, which keeps its own size and
-    // options: errc::no_space, `to` untouched, when it is smaller than bytes_used().
+    // options: errc::no_space, `to` untouched, when it is smaller than bytes_used(); errc::invalid
+    // when either is no reader.
     error copy_to(reader_ref to) const noexcept { return detail::clone(cr_, to.cr_); }
 
     // The bytes in use, for a copy_to() that shrinks the reader.
@@ -469,7 +772,7 @@ class reader {
 
 public:
     explicit reader(options opts) noexcept : options_(opts) {
-        conf_reader_prepare(storage_, static_cast<std::uint32_t>(N));
+        conf_reader_prepare(storage_, detail::size_word(N));
     }
 
     error open(zstring path, std::int32_t columns) noexcept { return ref().open(path, columns); }
@@ -479,9 +782,23 @@ public:
         return ref().find(key, key_column);
     }
     result<row> find(std::string_view key, std::int32_t key_column = 0) && = delete;
+    result<row> held() &noexcept { return ref().held(); }
+    result<row> held() && = delete;
     error rewind() noexcept { return ref().rewind(); }
-    row_range rows(error &out) &noexcept { return ref().rows(out); }
+    [[nodiscard]] row_range rows(error &out) &noexcept { return ref().rows(out); }
     row_range rows(error &out) && = delete;
+    template <class F>
+    error pass(F &&on_row) &noexcept {
+        return ref().pass(std::forward<F>(on_row));
+    }
+    template <class F>
+    error pass(F &&on_row) && = delete;
+    template <class F>
+    error resume(F &&on_row) &noexcept {
+        return ref().resume(std::forward<F>(on_row));
+    }
+    template <class F>
+    error resume(F &&on_row) && = delete;
     template <std::size_t M>
     error copy_to(reader<M> &to) const noexcept {
         return detail::clone(detail::as_reader(storage_), to.native());
@@ -511,4 +828,5 @@ template <>
 struct is_error_code_enum<confr::errc> : true_type {};
 }  // namespace std
 
+#endif  // C++17 or later
 #endif

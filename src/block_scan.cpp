@@ -6,6 +6,7 @@
 #include "line_source.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 namespace conf_reader_impl {
 namespace {
@@ -63,11 +64,10 @@ size_t pass_by_unit(vector_unit unit, [[maybe_unused]] const char *text,
 
 size_t block_pass_text(const char *text, const separator_set &separators, const row_filter &filter,
                        vector_unit unit, uint32_t &lines) {
+    // The scan settled both before it came here.
+    assert(unit != vector_unit::none && block_pass_takes(separators, filter));
     lines = 0;
     const uint32_t columns = filter.column_count;
-    if (unit == vector_unit::none || !block_pass_takes(separators, filter)) {
-        return 0;
-    }
     pass_plan<block_word> plan{0, kBlockColumnsMost, nullptr,
                                0, &separators,       block_line_most(filter)};
     key_probe probe{0, 0, 0, 0};

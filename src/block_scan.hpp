@@ -46,14 +46,13 @@ inline bool block_pass_takes(const separator_set &separators, const row_filter &
            filter.column_count <= kBlockColumnsMost && block_line_most(filter) >= kBlockLineLeast;
 }
 
-// Passes over the lines at the front of `lines` that `filter` lets pass, and answers how many.
-// Passes none where the processor has no vector unit or the separator set or the column count is
-// one the pass does not take.
+// Passes over the lines at the front of `lines` that `filter` lets pass, and answers how many; for
+// a filter block_pass_takes.
 uint32_t block_pass(line_source &lines, const separator_set &separators, const row_filter &filter);
 
 // The same pass by the vector unit `unit`, which the processor has, over the bytes at `text`, which
-// end in at least line_source::kOverread zeros: the offset of the first line it leaves, with
-// `lines` the lines before it.
+// end in at least line_source::kOverread zeros, for a filter block_pass_takes: the offset of the
+// first line it leaves, with `lines` the lines before it.
 size_t block_pass_text(const char *text, const separator_set &separators, const row_filter &filter,
                        vector_unit unit, uint32_t &lines);
 

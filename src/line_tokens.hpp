@@ -38,6 +38,14 @@ struct line_columns {
     uint32_t text_bytes;
 };
 
+// The most bytes the texts of a piece of `length` bytes take with a NUL each: every text but the
+// last ends at a byte of the piece (a separator, or the line feed left out) that its NUL stands
+// for, and only the last can end at the piece's end.
+constexpr uint32_t texts_most(uint32_t length) { return length + 1; }
+
+// The longest piece whose texts take at most `bytes` bytes, by the same rule; 0 for none.
+constexpr uint32_t piece_most(uint32_t bytes) { return bytes != 0 ? bytes - 1 : 0; }
+
 // The status a scan answers for a line that ends it badly, or CONF_READER_OK.
 constexpr uint32_t status_of(line_outcome outcome) {
     return outcome == line_outcome::empty_column || outcome == line_outcome::too_few_columns

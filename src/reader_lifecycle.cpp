@@ -42,9 +42,7 @@ CONF_READER_EXPORT uint32_t conf_reader_src_file_set(conf_reader_t *cr, const ch
     if (overlaps(cr, size, src_file, std::strlen(src_file) + 1)) {
         return CONF_READER_ERR_INVALID;  // setting up the header or table would overwrite the path
     }
-    word_set(cr, word::src_set, 0);
-    word_set(cr, word::row_valid, 0);
-    word_set(cr, word::line_count, 0);
+    source_clear(cr);
     word_set(cr, word::column_count, static_cast<uint32_t>(column_count));
     word_set(cr, word::column_base, kColumnBase);
     if (column_count == std::numeric_limits<int32_t>::max()) {
@@ -54,7 +52,7 @@ CONF_READER_EXPORT uint32_t conf_reader_src_file_set(conf_reader_t *cr, const ch
         sysmgr_strings_append(table_of(cr), src_file, 0, table_capacity(cr)) == -1) {
         return CONF_READER_ERR_NO_SPACE;
     }
-    word_set(cr, word::src_set, 1);
+    source_ready(cr);
     return CONF_READER_OK;
 }
 

@@ -1,5 +1,5 @@
-// The moves between a reader's states, as the header words row_valid, line_count and the stamp
-// record them. Only the public functions make them: everything below answers what it found.
+// The moves between a reader's states, as the header words src_set, row_valid, line_count and the
+// stamp record them. Only the public functions make them: everything below answers what it found.
 #ifndef CONF_READER_READER_STATE_HPP
 #define CONF_READER_READER_STATE_HPP
 
@@ -27,6 +27,16 @@ inline void reader_rewind(conf_reader_t *cr) {
     word_set(cr, word::line_count, 0);
     row_drop(cr);
 }
+
+// A new source is being set: until source_ready, the reader has none, so that a table failure
+// leaves no reader that fetches; no row is held and the next sequential fetch starts at the top.
+inline void source_clear(conf_reader_t *cr) {
+    word_set(cr, word::src_set, 0);
+    reader_rewind(cr);
+}
+
+// The new source's table holds its path: the reader can be fetched from.
+inline void source_ready(conf_reader_t *cr) { word_set(cr, word::src_set, 1); }
 
 // A fetch failed at the malformed or too large line `line`: no row is held, and the line word
 // names that line for the caller.

@@ -22,18 +22,14 @@ CONF_READER_EXPORT uint32_t conf_reader_fetch(conf_reader_t *cr, const char *sep
         return source.status;  // nothing changed: a held row stays readable
     }
     const descriptor_guard closer(source.fd);
-    const stamp taken = source_stamp(source.fd);
-    const scan_start start = scan_begin(cr, taken, key == nullptr);
+    const scan_start start = scan_begin(cr, source.taken, key == nullptr);
     if (start.status != CONF_READER_OK) {
         return start.status;
     }
     const scan_result found =
         rows_scan(cr, source.fd, separator_set(separators), key, key_column, start.start_line);
     if (found.status == CONF_READER_OK) {
-        if (taken.error != 0) {
-            return system_status(taken.error);
-        }
-        row_hold(cr, found.line, taken);
+        row_hold(cr, found.line, source.taken);
     } else if (found.status == CONF_READER_ERR_FORMAT || found.status == CONF_READER_ERR_NO_SPACE) {
         row_fail_at(cr, found.line);
     }

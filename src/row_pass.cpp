@@ -72,7 +72,7 @@ CONF_READER_EXPORT uint32_t conf_reader_pass(conf_reader_t *cr, const char *sepa
     if (!held.fits()) {
         return system_status(ENAMETOOLONG);  // no such path opens on this system
     }
-    const stamp taken = source_stamp(source.fd);
+    const stamp &taken = source.taken;
     const scan_start start = scan_begin(cr, taken, true);
     if (start.status != CONF_READER_OK) {
         return start.status;
@@ -88,9 +88,6 @@ CONF_READER_EXPORT uint32_t conf_reader_pass(conf_reader_t *cr, const char *sepa
         }
         if (found.status != CONF_READER_OK) {
             return found.status;
-        }
-        if (taken.error != 0) {
-            return system_status(taken.error);
         }
         row_hold(cr, found.line, taken);
         const uint32_t count = scan.column_count();

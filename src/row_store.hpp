@@ -24,9 +24,8 @@ constexpr bool kRowsFitBySize = true;
 constexpr bool kRowsFitBySize = false;
 #endif
 
-// The most bytes a row of one piece needs in the table: its texts with a NUL each are at most one
-// more than the piece's bytes, and so than 511.
-constexpr uint32_t kRowBytesMost = CONF_READER_LINE_MAX;
+// The most bytes a row of one piece needs in the table.
+constexpr uint32_t kRowBytesMost = texts_most(CONF_READER_LINE_MAX - 1);
 
 // Whether the table can take every row of up to `bytes` bytes (at most kRowBytesMost), learned by
 // storing a text of `bytes` - 1 bytes as column 0 and emptying that column again. Only for a

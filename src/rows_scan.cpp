@@ -15,6 +15,11 @@
 namespace conf_reader_impl {
 namespace {
 
+// What a small reader proves of its table: rows of the shortest longest line the block pass can
+// work with, so that the pass still takes the lines of rows that fit.
+constexpr uint32_t kRowBytesSmall = texts_most(kBlockLineLeast);
+static_assert(kRowBytesSmall < kRowBytesMost, "a small reader's proof is the smaller one");
+
 // Reads the next line and finds its columns: a short line where it lies in the read buffer, any
 // other through a NUL-terminated copy.
 line_source::result line_next(line_source &lines, const separator_set &separators,
@@ -56,15 +61,16 @@ line_taken line_settle(conf_reader_t *cr, scan_line &line, const row_wanted &wan
     const line_columns &found = line.found;
     // Where a row fits the table or not by its size alone, a row no larger than one the table
     // took need not be stored to show that it would fit: a keyed scan asks once for the largest a
-    // piece can hold, or for a quarter of it in a small reader, so that it can pass rows unstored.
+    // piece can hold, or in a small reader for the least the block pass can work with, so that it
+    // can pass rows unstored.
     // Any other table stores every row, proven stays 0.
     if (kRowsFitBySize && !is_wanted && !wanted.any_row() && found.text_bytes > room.proven &&
         !room.probed) {
         room.probed = true;
         if (rows_fit_up_to(cr, kRowBytesMost)) {
             room.proven = kRowBytesMost;
-        } else if (rows_fit_up_to(cr, kRowBytesMost / 4)) {
-            room.proven = kRowBytesMost / 4;
+        } else if (rows_fit_up_to(cr, kRowBytesSmall)) {
+            room.proven = kRowBytesSmall;
         }
     }
     if (is_wanted || found.text_bytes > room.proven) {
@@ -100,8 +106,7 @@ rows_scanner::rows_scanner(conf_reader_t *cr, int fd, const separator_set &separ
 scan_result rows_scanner::next() {
     while (got_ == line_source::result::piece) {
         if (passing_ && lines_.unread_size() != 0) {
-            // A piece of n bytes holds at most n + 1 bytes of texts.
-            const row_filter filter = wanted_.filter(room_.proven != 0 ? room_.proven - 1 : 0);
+            const row_filter filter = wanted_.filter(piece_most(room_.proven));
             number_ += block_pass_takes(separators_, filter)
                            ? block_pass(lines_, separators_, filter)
                            : short_lines_pass(lines_, separators_, filter);

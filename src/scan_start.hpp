@@ -13,7 +13,8 @@
 namespace conf_reader_impl {
 
 struct scan_start {
-    uint32_t status;      // CONF_READER_ERR_STALE when the held row's file has changed
+    uint32_t status;      // CONF_READER_ERR_STALE when the held row's file has changed, or the
+                          // system status of a stamp that could not be taken
     uint32_t start_line;  // the lines to pass over by count
 };
 
@@ -33,6 +34,9 @@ inline scan_start scan_begin(conf_reader_t *cr, const stamp &taken, bool sequent
         start_line = word_get(cr, word::line_count);
     }
     row_drop(cr);
+    if (taken.error != 0) {
+        return {system_status(taken.error), 0};  // a file of unknown kind is not read
+    }
     return {CONF_READER_OK, start_line};
 }
 

@@ -211,7 +211,7 @@ struct pass_with {
         const line_finder<Patterns> finder(separators);
         const key_match key(filter);
         const uint32_t column_count = filter.column_count;
-        const uint32_t fit_bytes = filter.fit_line + 1;  // a piece's row has a byte more at most
+        const uint32_t fit_bytes = texts_most(filter.fit_line);
         const uint32_t key_column = filter.key_column;
         const bool any_row = filter.any_row;
         column_spans spans;  // NOLINT(cppcoreguidelines-pro-type-member-init): filled as found
@@ -256,8 +256,8 @@ CONF_READER_VECTOR_CODE auto with_patterns(const separator_set &separators, Args
 
 }  // namespace
 
-uint32_t short_lines_pass_vector(line_source &lines, const separator_set &separators,
-                                 const row_filter &filter) {
+uint32_t short_lines_pass(line_source &lines, const separator_set &separators,
+                          const row_filter &filter) {
     return with_patterns<pass_with>(separators, lines, separators, filter);
 }
 
@@ -273,8 +273,8 @@ size_t short_line_split_vector(const char *text, size_t available, const separat
 
 namespace conf_reader_impl {
 
-uint32_t short_lines_pass_vector(line_source & /*lines*/, const separator_set & /*separators*/,
-                                 const row_filter & /*filter*/) {
+uint32_t short_lines_pass(line_source & /*lines*/, const separator_set & /*separators*/,
+                          const row_filter & /*filter*/) {
     return 0;
 }
 

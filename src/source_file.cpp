@@ -1,9 +1,10 @@
-// Opening the source file and reading its stamp; nothing here writes the reader.
+// Opening the source file, telling its kind and reading its stamp; nothing here writes the reader.
 #include "source_file.hpp"
 #include "reader_table.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,36 +16,58 @@ stamp stamp_of(const struct stat &now) {
     return {static_cast<uint32_t>(now.st_mtime), static_cast<uint32_t>(now.st_ctime), 0};
 }
 
+// Regular files end, and so do directories, whose first read fails at once; /dev/null is an
+// empty table, a common way to hand a program an empty file. Anything else may block or never end.
+bool readable_kind(const struct stat &file) {
+    constexpr unsigned kNullMajor = 1;
+    constexpr unsigned kNullMinor = 3;
+    return S_ISREG(file.st_mode) || S_ISDIR(file.st_mode) ||
+           (S_ISCHR(file.st_mode) && file.st_rdev == makedev(kNullMajor, kNullMinor));
+}
+
+// Opening a socket, or a device node without its driver, fails with these: neither is a file.
+bool names_no_file(int error) { return error == ENXIO || error == ENODEV; }
+
+// The file just opened as `fd`, stamped, or refused and closed.
+opened opened_stamped(int fd) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) {
+        return {fd, CONF_READER_OK, {0, 0, errno}};
+    }
+    if (!readable_kind(now)) {
+        ::close(fd);
+        return {-1, CONF_READER_ERR_NOT_FILE, {}};
+    }
+    return {fd, CONF_READER_OK, stamp_of(now)};
+}
+
 }  // namespace
 
 opened source_open(const conf_reader_t *cr, int32_t retries) {
     const char *path = table_text(cr, 0);
     if (path == nullptr) {
-        return {-1, CONF_READER_ERR_INVALID};  // a damaged table: no path to open
+        return {-1, CONF_READER_ERR_INVALID, {}};  // a damaged table: no path to open
     }
     for (;;) {
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that opening a FIFO with no writer returns; O_NOCTTY, so that a
+        // terminal named by the path never becomes the caller's controlling terminal.
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd >= 0) {
-            return {fd, CONF_READER_OK};
+            return opened_stamped(fd);
         }
         const int error = errno;
         if (error == EINTR) {
             continue;
         }
+        if (names_no_file(error)) {
+            return {-1, CONF_READER_ERR_NOT_FILE, {}};
+        }
         if (error != ENOENT || retries <= 0) {
-            return {-1, system_status(error)};
+            return {-1, system_status(error), {}};
         }
         ::sleep(1);
         --retries;
     }
-}
-
-stamp source_stamp(int fd) {
-    struct stat now {};
-    if (::fstat(fd, &now) != 0) {
-        return {0, 0, errno};
-    }
-    return stamp_of(now);
 }
 
 bool stamp_matches(const conf_reader_t *cr, const stamp &now) {

@@ -1,5 +1,5 @@
-// The source file itself: opening it, with the wait for one that does not exist yet, and its
-// change stamp.
+// The source file itself: opening it, with the wait for one that does not exist yet, what kind of
+// file it may be, and its change stamp.
 #ifndef CONF_READER_SOURCE_FILE_HPP
 #define CONF_READER_SOURCE_FILE_HPP
 
@@ -22,18 +22,20 @@ struct stamp {
     int error;
 };
 
-// An opened source file, or why none could be opened.
+// An opened source file with the stamp it bore when opened, or why none could be opened.
 struct opened {
     int fd;
     uint32_t status;
+    stamp taken;
 };
 
-// Opens the source file close-on-exec, waiting up to `retries` seconds while it does not exist.
+// Opens the source file close-on-exec and without blocking, waiting up to `retries` seconds while
+// it does not exist, and stamps it before any of its lines is read, so that a write landing during
+// a scan shows as a change at the next check rather than being stamped as current. A FIFO, a
+// socket or a device other than /dev/null is refused with CONF_READER_ERR_NOT_FILE, closed: no
+// read of it could be relied on to end. When the stamp cannot be taken, the file is handed out
+// with `taken.error` set and its kind unknown: the caller must not read it.
 opened source_open(const conf_reader_t *cr, int32_t retries);
-
-// The stamp of the open file `fd`, taken before its lines are read, so that a write landing during
-// a scan shows as a change at the next check rather than being stamped as current.
-stamp source_stamp(int fd);
 
 // Whether `now` is the stamp of the held row: a file that cannot be examined has changed.
 bool stamp_matches(const conf_reader_t *cr, const stamp &now);

@@ -80,6 +80,8 @@ public:
                 return std::string(56 + pick(16), 'y') + gap(separators) + "b\n";
             case 5:
                 return gap(separators) + "\n";
+            case 6:
+                return row_of_length(separators, columns, kEdges[pick(std::size(kEdges))]);
             default:
                 break;
         }
@@ -99,6 +101,20 @@ public:
         }
         return text + "\n";
     }
+
+    // A row of `columns` columns whose line, with its line feed, is `length` bytes where it can be:
+    // lengths at the edges of a block, of the lines whose rows fit the tables here, of a piece.
+    std::string row_of_length(const std::string &separators, uint32_t columns, size_t length) {
+        std::string text = "a";
+        for (uint32_t c = 1; c < columns; ++c) {
+            text += gap(separators) + "a";
+        }
+        if (text.size() + 1 < length) {
+            text.append(length - 1 - text.size(), 'p');
+        }
+        return text + "\n";
+    }
+    static constexpr size_t kEdges[] = {63, 64, 65, 126, 127, 128, 129, 300, 301, 510, 511, 512};
 
     size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
 
@@ -138,13 +154,20 @@ TEST(BlockScan, PassesWhatTheTokenizerPassesOnEveryVectorUnit) {
         const uint32_t fit_line = fits[make.pick(std::size(fits))];
         const row_filter filter{column_count, fit_line,    any_row,
                                 key_column,   key.c_str(), key.size()};
+        // The scan runs the pass only where block_pass_takes says: it must, wherever the filter
+        // lets the pass tell lines closely enough.
+        const bool takes = block_pass_takes(set, filter);
+        if (!set.vector_ready()) {
+            ASSERT_FALSE(takes) << "a set of more separators than the pass takes";
+            continue;
+        }
+        ASSERT_EQ(takes, !block_model::refused(filter)) << "fit_line " << fit_line;
+        if (!takes) {
+            continue;
+        }
         for (const vector_unit unit : units) {
             uint32_t counted = 0;
             const size_t stop = block_pass_text(buffer.data(), set, filter, unit, counted);
-            if (!set.vector_ready()) {
-                ASSERT_EQ(stop, 0U) << "a set of more separators than the pass takes";
-                continue;
-            }
             const block_model::verdict v =
                 block_model::pass_check(bytes, set, filter, stop, counted);
             ASSERT_TRUE(v.sound) << v.why << ": unit " << static_cast<int>(unit) << ", set \""

@@ -6,6 +6,8 @@
 #include "temp_dir.hpp"
 #include "test_files.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -109,6 +111,20 @@ const std::vector<scenario> &scenarios() {
              return answer{status, text != nullptr ? text : ""};
          },
          false},
+        {"WholePass", [](world &w) { fetch_times(w, 2); },
+         [](world &w) {
+             const uint32_t status = conf_reader_pass(
+                 w.cr(), " ", 0, [](void *, conf_reader_t *, const char *const *) { return 0; },
+                 nullptr);
+             return answer{status, ""};
+         },
+         true},
+        {"NotAFile",
+         [](world &w) {
+             ASSERT_EQ(mkfifo(w.path.c_str(), 0600), 0);
+             ASSERT_EQ(conf_reader_src_file_set(w.cr(), w.path.c_str(), 3), CONF_READER_OK);
+         },
+         [](world &w) { return fetch_of(w); }, false},
         {"WaitForTheFile",
          [](world &w) {
              ASSERT_EQ(conf_reader_src_file_set(w.cr(), w.path.c_str(), 3), CONF_READER_OK);
@@ -159,7 +175,8 @@ outcome run(const scenario &s, const fault::plan *failure) {
     }
     // Whatever the fault left, a sequential fetch now reads on from where the reader stands.
     if (word_of(out.after, word::row_valid) == 0) {
-        if (!std::filesystem::exists(w.path)) {
+        if (!std::filesystem::is_regular_file(w.path)) {
+            std::filesystem::remove(w.path);
             w.dir.write("rows", rows_text());
         }
         EXPECT_EQ(w.fetch(), CONF_READER_OK);
@@ -189,8 +206,7 @@ std::pair<answer, left> expected(const scenario &s, const outcome &clean,
                 // A file that cannot be examined has changed.
                 return {{CONF_READER_ERR_STALE, ""}, left::rewound};
             }
-            return {{clean.got.status == CONF_READER_OK ? system : clean.got.status, ""},
-                    left::no_row};
+            return {{system, ""}, left::no_row};  // nor is a file of unknown kind read
         case call::stat:
             return {{CONF_READER_ERR_STALE, ""},
                     left::row_dropped};  // only column access looks it up

@@ -1,15 +1,18 @@
 // Opening the source file: the wait for a missing file, failures that end it at once, the
-// descriptor's flags and its closing on every path, and when the stamp is taken.
+// descriptor's flags and its closing on every path, what is no regular file, and when the stamp is
+// taken.
 #include "child_run.hpp"
 #include "row_reader.hpp"
+#include "status_words.hpp"
 #include "stdout_capture.hpp"
 #include "temp_dir.hpp"
 #include "test_files.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -207,140 +210,227 @@ TEST(SourceOpen, NoDescriptorIsLeftOpenOnAnyPath) {
     EXPECT_EQ(open_descriptors(), before);
 }
 
-// A descriptor of `path` in this process other than `except`, or -1.
-int descriptor_of(const std::string &path, int except = -1) {
+// A descriptor of `path` in this process, or -1.
+int descriptor_of(const std::string &path) {
     for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code ignored;
-        const int fd = std::stoi(entry.path().filename().string());
-        if (fd != except && std::filesystem::read_symlink(entry.path(), ignored) == path) {
-            return fd;
+        if (std::filesystem::read_symlink(entry.path(), ignored) == path) {
+            return std::stoi(entry.path().filename().string());
         }
     }
     return -1;
 }
 
-// Whether thread `tid` of this process is inside the system call `number` on descriptor `fd`.
-// The descriptor matters: under valgrind a thread waiting for the tool's lock blocks in `read`
-// on the tool's own pipe, before the fetch has even opened its file.
-bool thread_in_call(pid_t tid, long number, int fd) {
-    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    long current = -1;
-    std::string first_argument;
-    if (!(in >> current >> first_argument) || current != number) {
-        return false;
-    }
-    return std::strtol(first_argument.c_str(), nullptr, 0) == fd;
+// Stands for a key to ask for a whole pass rather than a fetch.
+const char *const kPass = "<pass>";
+
+std::string pass_of(row_reader &reader, int32_t retries) {
+    return test_support::status_name(conf_reader_pass(
+        reader.get(), " ", retries, [](void *, conf_reader_t *, const char *const *) { return 0; },
+        nullptr));
 }
 
-// A fetch from a FIFO in a thread of its own: the fetch opens it, and then blocks reading until
-// the test writes the rows, so that the test can look at the fetch's descriptor meanwhile.
-class fifo_fetch {
+// What a fetch or a pass answers for a path that is no regular file, in a child that an alarm ends
+// should the fetch block or never end.
+std::string fetch_at_once(const std::string &path, const char *key, int32_t retries) {
+    return in_child([&path, key, retries]() -> std::string {
+        alarm(10);
+        row_reader reader(path, 3);
+        const std::vector<unsigned char> before = reader.buffer().copy();
+        const int descriptors = open_descriptors();
+        const auto start = clock_type::now();
+        std::string status;
+        {
+            const test_support::stdout_capture quiet;
+            status = key == kPass ? pass_of(reader, retries) : reader.fetch(" ", key, 0, retries);
+        }
+        const bool at_once = seconds_since(start) < 0.5;
+        const bool unchanged = reader.buffer().copy() == before;
+        return status + (at_once ? "" : " after a wait") +
+               (open_descriptors() == descriptors ? "" : " leaving a descriptor") +
+               (unchanged || status != "ERR_NOT_FILE" ? "" : " changing the reader");
+    });
+}
+
+// A socket bound as `name` in `dir`, closed when the object goes; the name stays until its
+// directory goes. Bound from inside the directory, as a socket's address holds at most 107 bytes
+// and a build tree's temporary folder (a package build's, say) may lie deeper than that.
+class bound_socket {
 public:
-    explicit fifo_fetch(const std::string &path) : path_(path), reader_(path, 3) {
+    bound_socket(const std::string &dir, const std::string &name)
+        : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (here >= 0 && name.size() < sizeof address.sun_path && chdir(dir.c_str()) == 0) {
+            name.copy(address.sun_path, name.size());
+            bound_ = bind(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+            bound_ = fchdir(here) == 0 && bound_;
+        }
+        if (here >= 0) {
+            close(here);
+        }
+    }
+    bound_socket(const bound_socket &) = delete;
+    bound_socket &operator=(const bound_socket &) = delete;
+    ~bound_socket() { close(fd_); }
+    bool bound() const { return bound_; }
+
+private:
+    int fd_;
+    bool bound_ = false;
+};
+
+TEST(SourceOpen, WhatIsNoRegularFileIsRefusedAtOnceAndDevNullIsEmpty) {
+    const temp_dir dir;
+    const std::string lonely = dir.path() + "/lonely";
+    const std::string fed = dir.path() + "/fed";
+    const std::string sock = dir.path() + "/sock";
+    ASSERT_EQ(mkfifo(lonely.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(fed.c_str(), 0600), 0);
+    // A writer that keeps the FIFO open after its rows: a read past them would wait for ever.
+    const int writer = open(fed.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string rows = "a1 b1 c1\na2 b2 c2\n";
+    ASSERT_EQ(write(writer, rows.data(), rows.size()), static_cast<ssize_t>(rows.size()));
+    const bound_socket listening(dir.path(), "sock");
+    ASSERT_TRUE(listening.bound());
+    const struct {
+        const char *name;
+        std::string path;
+        const char *status;
+    } cases[] = {
+        {"FIFO without a writer", lonely, "ERR_NOT_FILE"},
+        {"FIFO with a writer", fed, "ERR_NOT_FILE"},
+        {"endless device", "/dev/zero", "ERR_NOT_FILE"},
+        {"socket", sock, "ERR_NOT_FILE"},
+        {"the empty device", "/dev/null", "ERR_NOT_FOUND"},
+        {"directory", dir.path(), "SYSTEM+EISDIR"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fetch_at_once(c.path, nullptr, 0), c.status);
+        EXPECT_EQ(fetch_at_once(c.path, "a2", 0), c.status);
+        EXPECT_EQ(fetch_at_once(c.path, nullptr, 3),
+                  c.status);  // only a missing file is waited for
+    }
+    close(writer);
+}
+
+TEST(SourceOpen, FileReplacedByAFifoIsRefusedAndTheHeldRowStays) {
+    const temp_dir dir;
+    const std::string path = dir.write("rows", "a1 b1 c1\na2 b2 c2\n");
+    row_reader reader(path, 3);
+    ASSERT_EQ(reader.fetch(), "OK");
+    const std::vector<unsigned char> held = reader.buffer().copy();
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    test_support::file_touch(fifo, -1000);  // not stamped in the row's second
+    ASSERT_EQ(std::rename(fifo.c_str(), path.c_str()), 0);
+    EXPECT_EQ(reader.fetch(), "ERR_NOT_FILE");
+    EXPECT_EQ(reader.fetch(" ", "a2", 0), "ERR_NOT_FILE");
+    EXPECT_EQ(pass_of(reader, 0), "ERR_NOT_FILE");
+    EXPECT_EQ(reader.buffer().copy(), held);
+    // The file the row was read from is gone, as a column access then finds.
+    EXPECT_EQ(reader.column_status(0), "ERR_STALE");
+}
+
+// Rows enough that a keyed fetch reading them all holds its descriptor long enough to be seen.
+std::string large_rows() {
+    std::string text;
+    for (int i = 0; i < 400000; ++i) {
+        text += "host" + std::to_string(i) + " up 1500\n";
+    }
+    return text;
+}
+
+// One keyed fetch in a thread of its own, reading the whole of `path` for the last row.
+class fetch_in_flight {
+public:
+    explicit fetch_in_flight(const std::string &path) : path_(path) {
         thread_ = std::thread([this] {
-            tid_ = static_cast<pid_t>(syscall(SYS_gettid));
-            status_ = reader_.fetch();
+            row_reader reader(path_, 3);
+            status_ = reader.fetch(" ", "host399999", 0);
+            mtime_ = reader.buffer().word(word::src_mtime);
+            done_ = true;
         });
-        // A writer can open the FIFO once the fetch is opening it; wait up to five seconds.
-        for (int i = 0; i < 500 && writer_ < 0; ++i) {
-            writer_ = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer_ < 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-        if (writer_ >= 0) {
-            fcntl(writer_, F_SETFL, O_WRONLY);
-        }
     }
-    fifo_fetch(const fifo_fetch &) = delete;
-    fifo_fetch &operator=(const fifo_fetch &) = delete;
-    ~fifo_fetch() { finish(""); }
+    fetch_in_flight(const fetch_in_flight &) = delete;
+    fetch_in_flight &operator=(const fetch_in_flight &) = delete;
+    ~fetch_in_flight() { finish(); }
 
-    bool opened() const { return writer_ >= 0; }
-    int writer() const { return writer_; }
-
-    // Waits up to five seconds for the fetch to block reading; false if that cannot be seen.
-    bool reading() const {
-        for (int i = 0; i < 500; ++i) {
-            const int fd = descriptor_of(path_, writer_);
-            if (tid_ != 0 && fd >= 0 && thread_in_call(tid_, SYS_read, fd)) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The fetch's descriptor of the file, looked for while it runs; -1 if it was not seen.
+    int descriptor() const {
+        int fd = -1;
+        while (fd < 0 && !done_) {
+            fd = descriptor_of(path_);
         }
-        return false;
+        return fd;
     }
-
-    // Writes `rows`, ends the file and answers the fetch's status.
-    std::string finish(const std::string &rows) {
-        if (writer_ >= 0) {
-            const ssize_t put = write(writer_, rows.data(), rows.size());
-            (void)put;
-            close(writer_);
-            writer_ = -1;
-        }
+    // Waits for the fetch and answers its status.
+    std::string finish() {
         if (thread_.joinable()) {
             thread_.join();
         }
         return status_;
     }
-
-    row_reader &reader() { return reader_; }
+    uint32_t mtime() const { return mtime_; }
 
 private:
     std::string path_;
-    row_reader reader_;
     std::thread thread_;
-    std::atomic<pid_t> tid_{0};
+    std::atomic<bool> done_{false};
     std::string status_;
-    int writer_ = -1;
+    uint32_t mtime_ = 0;
 };
 
-TEST(SourceOpen, FileIsOpenedReadOnlyAndCloseOnExec) {
+constexpr int kAttempts = 50;  // fetches tried until one is seen holding its descriptor
+
+TEST(SourceOpen, FileIsOpenedReadOnlyCloseOnExecAndWithoutBlocking) {
     const temp_dir dir;
-    const std::string path = dir.path() + "/fifo";
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    fifo_fetch fetch(path);
-    ASSERT_TRUE(fetch.opened());
-    int fd = -1;
-    for (int i = 0; i < 500 && fd < 0; ++i) {
-        fd = descriptor_of(path, fetch.writer());
-        std::this_thread::sleep_for(std::chrono::milliseconds(fd < 0 ? 10 : 0));
+    const std::string path = dir.write("large", large_rows());
+    int descriptor_flags = -1;
+    int status_flags = -1;
+    for (int attempt = 0; attempt < kAttempts && status_flags < 0; ++attempt) {
+        fetch_in_flight fetch(path);
+        const int fd = fetch.descriptor();
+        if (fd >= 0) {
+            descriptor_flags = fcntl(fd, F_GETFD);
+            status_flags = fcntl(fd, F_GETFL);  // -1 if the fetch closed it meanwhile
+        }
+        EXPECT_EQ(fetch.finish(), "OK");
     }
-    ASSERT_GE(fd, 0);
-    const int descriptor_flags = fcntl(fd, F_GETFD);
-    const int status_flags = fcntl(fd, F_GETFL);
-    EXPECT_EQ(fetch.finish("a1 b1 c1\n"), "OK");
+    if (status_flags < 0 || descriptor_flags < 0) {
+        GTEST_SKIP() << "no fetch was seen holding its descriptor";
+    }
     EXPECT_NE(descriptor_flags & FD_CLOEXEC, 0);
     EXPECT_EQ(status_flags & O_ACCMODE, O_RDONLY);
+    EXPECT_NE(status_flags & O_NONBLOCK, 0);
     EXPECT_EQ(descriptor_of(path), -1);
-    // The row is held; its columns are not read back, since writing into the FIFO moved its time
-    // and a column access in a later second than the fetch rightly finds it changed.
-    EXPECT_EQ(fetch.reader().buffer().word(word::row_valid), 1U);
-    EXPECT_EQ(fetch.reader().buffer().word(word::line_count), 1U);
 }
 
 TEST(SourceOpen, StampIsTakenBeforeTheLinesAreRead) {
     const temp_dir dir;
-    const std::string path = dir.path() + "/fifo";
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    test_support::file_touch(path, -1000);
-    struct stat opened {};
-    ASSERT_EQ(stat(path.c_str(), &opened), 0);
-    fifo_fetch fetch(path);
-    ASSERT_TRUE(fetch.opened());
-    if (!fetch.reading()) {
-        fetch.finish("");
-        GTEST_SKIP() << "cannot see the fetch's thread block in read";
-    }
-    // Writing into a FIFO moves its modification time: after the stamp, before the lines.
-    EXPECT_EQ(fetch.finish("a1 b1 c1\n"), "OK");
+    const std::string path = dir.write("large", large_rows());
     struct stat written {};
     ASSERT_EQ(stat(path.c_str(), &written), 0);
-    ASSERT_NE(written.st_mtime, opened.st_mtime);
-    EXPECT_EQ(fetch.reader().buffer().word(word::src_mtime),
-              static_cast<uint32_t>(opened.st_mtime));
-    EXPECT_EQ(fetch.reader().column_status(0), "ERR_STALE");
+    bool seen = false;
+    for (int attempt = 0; attempt < kAttempts && !seen; ++attempt) {
+        fetch_in_flight fetch(path);
+        seen = fetch.descriptor() >= 0;
+        if (seen) {
+            // The fetch has opened the file, and so stamped it: this lands during its read, or
+            // after it, never before the stamp.
+            test_support::file_touch(path, -1000);
+        }
+        EXPECT_EQ(fetch.finish(), "OK");
+        if (seen) {
+            EXPECT_EQ(fetch.mtime(), static_cast<uint32_t>(written.st_mtime));
+        }
+    }
+    if (!seen) {
+        GTEST_SKIP() << "no fetch was seen holding its descriptor";
+    }
 }
 
 }  // namespace

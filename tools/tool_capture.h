@@ -7,9 +7,9 @@
 
 /* The library prints its few diagnostic lines on standard output. The tool points descriptor 1 at
  * a pipe of its own for its whole run and writes its rows through a stream on a copy of the
- * original descriptor; after every library call it drains the pipe here. A fetch prints at most
- * two short lines, far below a pipe's capacity, and both ends are non-blocking, so a fetch can
- * never stall on them. */
+ * original descriptor; after every library call it drains the pipe here. A fetch or a pass prints
+ * at most two short lines, far below a pipe's capacity, and both ends are non-blocking, so a call
+ * can never stall on them. */
 struct tool_capture {
     int pipe_read;
     size_t length;

@@ -4,32 +4,42 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "tool_capture.h"
+#include "tool_check.h"
+#include "tool_listing.h"
 #include "tool_options.h"
 #include "tool_report.h"
+#include "tool_round.h"
 #include "tool_source.h"
 #include "tool_watch.h"
 
+/* Rows go out in large writes unless a person reads them as they come. */
+enum { OUTPUT_BUFFER = 64 * 1024 };
+
 static enum tool_exit run_once(struct tool_source *source, FILE *out) {
+    struct tool_listing listing;
     struct tool_pass pass;
-    enum tool_exit code;
-    tool_pass_run(source, source->options->wait_seconds, &pass);
-    code = tool_report_pass(source->options, &pass, source->capture, out);
-    tool_pass_free(&pass);
-    return code;
+    if (source->options->mode == TOOL_CHECK) {
+        return tool_check(source, out);
+    }
+    tool_listing_begin(&listing, out, source->options, "");
+    tool_round_run(source, &listing, source->options->wait_seconds, 0, &pass);
+    return tool_report_pass(source->options, &pass, source->capture);
 }
 
 /* The watch needs a second reader: see tool_watch.c. */
 static enum tool_exit run_watch(struct tool_source *source, FILE *out) {
     struct tool_source watcher;
+    enum tool_exit code;
     const uint32_t status = tool_source_open(&watcher, source->options, source->capture);
     if (status != CONF_READER_OK) {
-        return tool_report_status(source->options, status, source->capture);
+        return tool_report_status(source->options, status, 0, source->capture);
     }
-    tool_watch(source, &watcher, out);
+    code = tool_watch(source, &watcher, out);
     tool_source_close(&watcher);
-    return TOOL_EXIT_ROWS;
+    return code;
 }
 
 static enum tool_exit run(const struct tool_options *options) {
@@ -42,9 +52,12 @@ static enum tool_exit run(const struct tool_options *options) {
         tool_report_error("standard output", strerror(errno));
         return TOOL_EXIT_UNREADABLE;
     }
+    if (!isatty(fileno(out))) {
+        setvbuf(out, 0, _IOFBF, OUTPUT_BUFFER);
+    }
     status = tool_source_open(&source, options, &capture);
     if (status != CONF_READER_OK) {
-        code = tool_report_status(options, status, &capture);
+        code = tool_report_status(options, status, 0, &capture);
     } else {
         code = options->watch ? run_watch(&source, out) : run_once(&source, out);
         tool_source_close(&source);

@@ -228,11 +228,15 @@ void tool_options_help(FILE *out) {
         "      --json            print a JSON array of rows, each an array of strings\n"
         "  -w, --wait SECONDS    wait up to SECONDS for a FILE that does not exist yet\n"
         "      --watch           print the rows again whenever FILE changes, until interrupted\n"
-        "      --check           only check that FILE is well formed\n"
+        "      --check           only check that FILE is well formed, warning of lines of\n"
+        "                        511 bytes or more, which are read in pieces\n"
         "  -h, --help            print this help\n"
         "      --version         print the version\n"
         "\n"
+        "A malformed line ends the listing there, with an empty line (with --json, with the\n"
+        "array left open).\n"
+        "\n"
         "Exit status: 0 rows printed or FILE well formed, 1 no such row or no rows at all,\n"
-        "2 bad usage, 3 a malformed line, 4 FILE could not be read.\n",
+        "2 bad usage, 3 a malformed line, 4 FILE could not be read or is not a regular file.\n",
         out);
 }

@@ -1,13 +1,12 @@
-/* tool_report.h: what a pass found, as the tool's output, its messages and its exit status. */
+/* tool_report.h: what a round found, as the tool's messages and its exit status. */
 #ifndef TOOL_REPORT_H
 #define TOOL_REPORT_H
 
 #include <stdint.h>
-#include <stdio.h>
 
 #include "tool_capture.h"
 #include "tool_options.h"
-#include "tool_source.h"
+#include "tool_round.h"
 
 enum tool_exit {
     TOOL_EXIT_ROWS = 0,      /* rows printed, or the file well formed */
@@ -17,17 +16,21 @@ enum tool_exit {
     TOOL_EXIT_UNREADABLE = 4 /* the file could not be read, or the output not written */
 };
 
-/* Prints `message` on standard error after the tool's name and the file's path. */
-void tool_report_error(const char *file, const char *message);
+/* Prints "conf-reader: NAME: MESSAGE" on standard error, NAME escaped (tool_name.h). */
+void tool_report_error(const char *name, const char *message);
 
-/* Prints a failed library call's status in words on standard error, with the library's
- * diagnostics when it printed any, and answers the exit status it stands for. */
+/* Prints a failed library call's status in words on standard error and answers the exit status
+ * it stands for. A malformed line or a row too large is named "NAME:LINE:", with the library's
+ * diagnostics that say what is wrong with it. */
 enum tool_exit tool_report_status(const struct tool_options *options, uint32_t status,
-                                  const struct tool_capture *capture);
+                                  uint32_t line, const struct tool_capture *capture);
 
-/* Writes a pass's rows (or the check's verdict) on `out`, reports its failure if it had one, and
- * answers its exit status. */
+/* Reports a round's failure, if it had one, and answers its exit status. */
 enum tool_exit tool_report_pass(const struct tool_options *options, const struct tool_pass *pass,
-                                const struct tool_capture *capture, FILE *out);
+                                const struct tool_capture *capture);
+
+/* Warns that line `line` (as the library counts lines), `length` bytes long without its line
+ * feed, is read as `pieces` pieces, each parsed as a line of its own. */
+void tool_report_pieces(const char *name, uint32_t line, uint64_t length, uint64_t pieces);
 
 #endif

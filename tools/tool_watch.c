@@ -1,14 +1,16 @@
-/* tool_watch.c: a second reader holds the file's first row, and its column access tells a change.
- */
+/* tool_watch.c: a second reader holds a row of the version listed, and its column access tells a
+ * change. */
 #include "tool_watch.h"
 
 #include <conf_reader.h>
 
+#include <errno.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "tool_report.h"
+#include "tool_listing.h"
+#include "tool_round.h"
 
 static volatile sig_atomic_t stopping = 0;
 
@@ -23,13 +25,15 @@ static void signals_catch(void) {
     memset(&action, 0, sizeof action);
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART; /* writes carry on; sleep is never restarted */
+    action.sa_flags = SA_RESTART; /* reads and writes carry on; sleep is never restarted */
     sigaction(SIGINT, &action, 0);
     sigaction(SIGTERM, &action, 0);
 }
 
-/* The watcher takes the first row before each pass, so that any change after the pass began
- * shows at its next column access. Its diagnostics are the pass's to report, not its own. */
+/* The watcher takes the first row before each round, so that a change after the round began
+ * shows at its next column access even when the round reads no row; a round that reads one
+ * copies it over, with the stamp of the very version listed. The watcher's diagnostics are the
+ * round's to report, not its own. */
 static uint32_t watcher_take(struct tool_source *watcher, int32_t retries) {
     uint32_t status;
     conf_reader_rewind(watcher->reader);
@@ -49,7 +53,7 @@ static int change_wait(struct tool_source *watcher, uint32_t last) {
         if (stopping) {
             break;
         }
-        if (last == CONF_READER_OK) {
+        if (conf_reader_row_held(watcher->reader)) {
             if (conf_reader_column_get(watcher->reader, 0, &status) == 0) {
                 return 1; /* the file changed, or can no longer be examined */
             }
@@ -60,24 +64,30 @@ static int change_wait(struct tool_source *watcher, uint32_t last) {
     return 0;
 }
 
-int tool_watch(struct tool_source *source, struct tool_source *watcher, FILE *out) {
+enum tool_exit tool_watch(struct tool_source *source, struct tool_source *watcher, FILE *out) {
     const struct tool_options *options = source->options;
     int32_t retries = options->wait_seconds;
     int printed = 0;
     uint32_t last;
     signals_catch();
     do {
+        struct tool_listing listing;
         struct tool_pass pass;
+        enum tool_exit code;
         last = watcher_take(watcher, retries);
         retries = 0;
-        tool_pass_run(source, 0, &pass);
-        if (pass.status == CONF_READER_OK || pass.status == CONF_READER_ERR_NOT_FOUND) {
-            /* an empty line between passes: no row is ever an empty line */
-            fputs(printed++ && !options->json ? "\n" : "", out);
+        /* an empty line between passes: no row is ever an empty line */
+        tool_listing_begin(&listing, out, options, printed && !options->json ? "\n" : "");
+        tool_round_run(source, &listing, 0, watcher, &pass);
+        printed |= listing.begun;
+        code = tool_report_pass(options, &pass, source->capture);
+        if (pass.write_error != 0) {
+            return code;
         }
-        tool_report_pass(options, &pass, source->capture, out);
-        tool_pass_free(&pass);
-        fflush(out);
+        if (fflush(out) != 0) {
+            tool_report_error("standard output", strerror(errno));
+            return TOOL_EXIT_UNREADABLE;
+        }
     } while (change_wait(watcher, last));
-    return 0;
+    return TOOL_EXIT_ROWS;
 }

@@ -4,11 +4,13 @@
 
 #include <stdio.h>
 
+#include "tool_report.h"
 #include "tool_source.h"
 
-/* Prints a pass, then checks the file about once a second through `watcher`, a second reader on
- * the same file, and prints a new pass whenever it changed. Failed passes are reported and the
- * watch goes on. Answers 0 once SIGINT or SIGTERM arrived. */
-int tool_watch(struct tool_source *source, struct tool_source *watcher, FILE *out);
+/* Prints a round, then checks the file about once a second through `watcher`, a second reader on
+ * the same file, and prints a new round whenever it changed. Failed rounds are reported and the
+ * watch goes on. Answers TOOL_EXIT_ROWS once SIGINT or SIGTERM arrived, or TOOL_EXIT_UNREADABLE
+ * once the output could not be written. */
+enum tool_exit tool_watch(struct tool_source *source, struct tool_source *watcher, FILE *out);
 
 #endif

@@ -1,4 +1,4 @@
-/* The public header on its own as C11, with every inline helper used, so that a C caller builds. */
+/* The public header on its own as C, with every inline helper used, so that a C caller builds. */
 #include <conf_reader.h>
 
 int main(void) {
@@ -7,6 +7,10 @@ int main(void) {
     return cr != 0 && conf_reader_sizeof(cr) == CONF_READER_HDR_SIZE &&
                    conf_reader_status_text(CONF_READER_OK)[0] != '\0' &&
                    !conf_reader_row_held(cr) && conf_reader_line_get(0) == 0 &&
+                   conf_reader_size_get(cr) == sizeof buffer &&
+                   conf_reader_column_count_get(cr) == 0 && conf_reader_stamp_get(0) == 0 &&
+                   conf_reader_header_word(cr, 0) == CONF_READER_MAGIC &&
+                   conf_reader_word_of_reader(0, 1) == 0 &&
                    conf_reader_status_is_system(CONF_READER_ERR_SYSTEM + 2) &&
                    conf_reader_status_errno(CONF_READER_ERR_SYSTEM + 2) == 2
                ? 0

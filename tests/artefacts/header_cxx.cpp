@@ -1,4 +1,5 @@
-// The public header on its own as C++, so that a C++ caller builds without a warning.
+// The public header on its own as C++, with every inline helper used, so that a C++ caller builds
+// without a warning.
 #include <conf_reader.h>
 
 int main() {
@@ -7,6 +8,10 @@ int main() {
     return cr != nullptr && conf_reader_sizeof(cr) == CONF_READER_HDR_SIZE &&
                    conf_reader_status_text(CONF_READER_OK)[0] != '\0' &&
                    conf_reader_row_held(cr) == 0 && conf_reader_line_get(nullptr) == 0 &&
+                   conf_reader_size_get(cr) == sizeof buffer &&
+                   conf_reader_column_count_get(cr) == 0 && conf_reader_stamp_get(nullptr) == 0 &&
+                   conf_reader_header_word(cr, 0) == CONF_READER_MAGIC &&
+                   conf_reader_word_of_reader(nullptr, 1) == 0 &&
                    conf_reader_status_is_system(CONF_READER_ERR_SYSTEM + 2) != 0 &&
                    conf_reader_status_errno(CONF_READER_ERR_SYSTEM + 2) == 2
                ? 0

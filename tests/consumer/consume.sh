@@ -16,6 +16,8 @@ for file in include/conf_reader.h include/conf_reader.hpp "$libdir/libconf_reade
             "$libdir/pkgconfig/conf_reader.pc" "$libdir/cmake/conf_reader/conf_reader-config.cmake"; do
     [ -e "$prefix/$file" ] || { echo "FAIL: not installed: $file" >&2; exit 1; }
 done
+grep -qx "prefix=$prefix" "$prefix/$libdir/pkgconfig/conf_reader.pc" ||
+    { echo "FAIL: conf_reader.pc does not name the prefix it was installed to" >&2; exit 1; }
 if [ "$table" = ours ] && [ ! -e "$prefix/$libdir/libsysmgr_strings.so" ]; then
     echo "FAIL: not installed: $libdir/libsysmgr_strings.so" >&2; exit 1
 elif [ "$table" = platform ] && [ -e "$prefix/$libdir/libsysmgr_strings.so" ]; then

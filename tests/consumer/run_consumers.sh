@@ -29,8 +29,19 @@ for program in consumer consumer_cxx; do
         fail "CMake $program"
 done
 
+# The examples as the development package installs them: a project of their own, built against the
+# install.
+cmake -S "$here/../../examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$cflags" \
+      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" "$@" >/dev/null
+cmake --build "$work/examples" >/dev/null
+[ "$(run_cmake_built "$work/examples/list_rows" "$work/rows" 2 eth1)" = "$(printf 'eth1\tdown')" ] ||
+    fail "the examples built against the install"
+
 # The library's own needs are found at link time through -rpath-link, as no run path names them.
-pc=$(PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --cflags --libs conf_reader)
+# The .pc file names the prefix it was installed to: packages unpacked elsewhere are told theirs.
+pc=$(PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --define-variable=prefix="$prefix" \
+     --cflags --libs conf_reader)
 # shellcheck disable=SC2086 # the flags are words
 $cc $cflags "$here/main.c" -o "$work/pkg-consumer" $pc -Wl,-rpath-link,"$lib"
 # shellcheck disable=SC2086
@@ -39,4 +50,4 @@ for program in pkg-consumer pkg-consumer_cxx; do
     [ "$(LD_LIBRARY_PATH="$search" "$work/$program" "$work/rows" eth0)" = up ] ||
         fail "pkg-config $program"
 done
-echo "ok: C and C++ consumers found the library by CMake and by pkg-config"
+echo "ok: C and C++ consumers found the library by CMake and by pkg-config; the examples built"

@@ -1,6 +1,7 @@
 // conf_reader.hpp as a C++ caller meets it: passes that end instead of starting over, errors as
 // values with their line and errno, row handles that go stale, copies, caller memory and keys.
-// Built as C++17 and C++20, with and without exceptions, so it uses nothing that needs either.
+// Built as C++17 and C++20, with and without exceptions, so it uses nothing that needs either but
+// where it says so.
 #include <conf_reader.hpp>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <ios>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -25,6 +27,10 @@
 #include <algorithm>
 #include <ranges>
 static_assert(std::ranges::input_range<confr::row_range>);
+#endif
+#if defined(__cpp_exceptions)
+#include <exception>
+#include <stdexcept>
 #endif
 
 static_assert(std::is_trivially_copyable_v<confr::reader<64>>);
@@ -186,7 +192,7 @@ TEST(CxxRow, OldHandleAnswersStaleNeverAnotherRowsText) {
     // A row kept past its pass: the pass ended with the reader holding no row.
     confr::error err;
     confr::row kept;
-    for (const confr::row r : rd.rows(err)) {
+    for (auto &r : rd.rows(err)) {  // rows come as the iterator's own: a reference takes them too
         kept = r;
     }
     EXPECT_FALSE(err);
@@ -231,22 +237,34 @@ TEST(CxxErrors, StatusWordsMapToKindsAndCodes) {
         confr::errc kind;
         int system_errno;
         std::error_code code;
+        const char *text;
     };
     const error_case cases[] = {
-        {CONF_READER_OK, confr::errc{}, 0, {}},
-        {CONF_READER_ERR_STALE, confr::errc::stale, 0, confr::errc::stale},
-        {CONF_READER_ERR_NOT_FOUND, confr::errc::not_found, 0, confr::errc::not_found},
+        {CONF_READER_OK, confr::errc{}, 0, {}, "success"},
+        {CONF_READER_ERR_INVALID, confr::errc::invalid, 0, confr::errc::invalid,
+         "not a reader, a null argument, no source or a column outside the row"},
+        {CONF_READER_ERR_NO_SPACE, confr::errc::no_space, 0, confr::errc::no_space,
+         "the reader buffer is too small"},
+        {CONF_READER_ERR_NOT_FOUND, confr::errc::not_found, 0, confr::errc::not_found,
+         "no such row"},
+        {CONF_READER_ERR_FORMAT, confr::errc::format, 0, confr::errc::format, "malformed line"},
+        {CONF_READER_ERR_STALE, confr::errc::stale, 0, confr::errc::stale,
+         "no current row, or the file changed"},
+        {CONF_READER_ERR_NOT_FILE, confr::errc::not_file, 0, confr::errc::not_file,
+         "not a regular file"},
         {CONF_READER_ERR_SYSTEM + EACCES, confr::errc::system, EACCES,
-         std::make_error_code(std::errc::permission_denied)},
+         std::make_error_code(std::errc::permission_denied), "operating-system error"},
         {CONF_READER_ERR_SYSTEM + 0xFFF,
          confr::errc::system,
          0xFFF,
-         {0xFFF, std::generic_category()}},
+         {0xFFF, std::generic_category()},
+         "operating-system error"},
         // Never answered by the library: not an operating-system failure, and no errno.
         {CONF_READER_ERR_SYSTEM + 0x1000,
          static_cast<confr::errc>(0x80751000U),
          0,
-         {static_cast<int>(0x80751000U), confr::category()}},
+         {static_cast<int>(0x80751000U), confr::category()},
+         "unknown status"},
     };
     for (const error_case &c : cases) {
         SCOPED_TRACE(c.status);
@@ -255,7 +273,7 @@ TEST(CxxErrors, StatusWordsMapToKindsAndCodes) {
         EXPECT_EQ(e.kind(), c.kind);
         EXPECT_EQ(e.system_errno(), c.system_errno);
         EXPECT_EQ(e.code(), c.code);
-        EXPECT_STREQ(e.text(), conf_reader_status_text(c.status));
+        EXPECT_STREQ(e.text(), c.text);
     }
     EXPECT_STREQ(confr::category().name(), "conf_reader");
     EXPECT_EQ(confr::make_error_code(confr::errc::format).message(), "malformed line");
@@ -267,6 +285,7 @@ TEST(CxxReader, CopiesAreIndependentReadersAtTheSameRow) {
     ASSERT_FALSE(rd.open(dir.write("rows", kRows), 3));
     ASSERT_TRUE(rd.next());
     reader copy = rd;
+    EXPECT_EQ(text_of((*copy.held())[1]), "first") << "the copy holds the row as it stands";
     EXPECT_EQ(text_of((*copy.next())[1]), "second");
     EXPECT_EQ(text_of((*copy.next())[1]), "third");
     EXPECT_EQ(text_of((*rd.next())[1]), "second");
@@ -297,11 +316,13 @@ TEST(CxxReaderRef, PreparesAndAttachesCallerMemoryAtAnyAddress) {
     const confr::result<confr::reader_ref> attached =
         confr::reader_ref::attach(other + 3, sizeof other - 3, kSpace);
     ASSERT_TRUE(attached);
+    EXPECT_EQ(text_of((*attached->held())[1]), "first");
     EXPECT_EQ(text_of((*attached->next())[1]), "second");
+    ASSERT_FALSE(attached->rewind());
+    EXPECT_TRUE(attached->held().error() == confr::errc::stale) << "no row held";
 
     EXPECT_TRUE(confr::reader_ref::prepare(memory, 35, kSpace).error() == confr::errc::no_space);
     EXPECT_TRUE(confr::reader_ref::prepare(nullptr, 64, kSpace).error() == confr::errc::invalid);
-    EXPECT_TRUE(confr::reader_ref().next().error() == confr::errc::invalid);
 
     struct refusal {
         const char *name;
@@ -375,15 +396,329 @@ TEST(CxxOptions, SeparatorsKnownAtRunTimeAreChecked) {
 }
 
 #if __cplusplus >= 202002L
-TEST(CxxPass, WorksWithRangeAlgorithms) {
+TEST(CxxPass, WorksWithRangeAlgorithmsAndViews) {
     const scratch dir;
     reader rd{kSpace};
     ASSERT_FALSE(rd.open(dir.write("rows", kRows), 3));
     confr::error err;
-    EXPECT_EQ(std::ranges::count_if(rd.rows(err),
-                                    [](const confr::row &r) { return text_of(r[0]) == "k1"; }),
-              2);
+    const auto is_k1 = [](const confr::row &r) { return text_of(r[0]) == "k1"; };
+    EXPECT_EQ(std::ranges::count_if(rd.rows(err), is_k1), 2);
     EXPECT_FALSE(err);
+    // clang 14 with libstdc++ 12 builds no view adaptor at all, over a std::vector neither.
+#if !defined(__clang__) || __clang_major__ >= 15
+    std::vector<std::string> seconds;
+    for (const confr::row &r : rd.rows(err) | std::views::filter(is_k1) | std::views::take(1)) {
+        seconds.push_back(text_of(r[1]));
+    }
+    EXPECT_EQ(seconds, (std::vector<std::string>{"first"}));
+    EXPECT_FALSE(err);
+#endif
+}
+#endif
+
+// Sets both files' times to the same second in the past; their status-change times are set to now
+// by the change, so it is made again until both fall in the same second, as for files unpacked
+// from one archive.
+void same_stamp(const std::string &a, const std::string &b) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::time_t when = std::time(nullptr) - 100;
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, a.c_str(), times, 0), 0);
+        ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), times, 0), 0);
+        struct stat first {};
+        struct stat second {};
+        ASSERT_EQ(stat(a.c_str(), &first), 0);
+        ASSERT_EQ(stat(b.c_str(), &second), 0);
+        if (first.st_ctime == second.st_ctime) {
+            return;
+        }
+    }
+    FAIL() << "no two changes fell in the same second";
+}
+
+// Another file's row at the same line, with the same stamp and column count: all an old handle
+// compared before, so it answered the new row's text.
+TEST(CxxRow, HandleNeverAnswersAnotherFilesRowOfTheSameStampAndLine) {
+    enum class moved { by_open, by_copy_into };
+    for (const moved how : {moved::by_open, moved::by_copy_into}) {
+        SCOPED_TRACE(how == moved::by_open ? "open()" : "copy_to()");
+        const scratch dir;
+        const std::string first = dir.write("first.rows", "a1 first\n");
+        const std::string second = dir.write("second.rows", "b1 second\n");
+        same_stamp(first, second);
+        reader rd{kSpace};
+        ASSERT_FALSE(rd.open(first, 2));
+        const confr::result<confr::row> old = rd.next();
+        ASSERT_TRUE(old);
+        const std::uint64_t stamp = conf_reader_stamp_get(rd.native());
+        reader other{kSpace};
+        ASSERT_FALSE(other.open(second, 2));
+        ASSERT_TRUE(other.next());
+        if (how == moved::by_open) {
+            ASSERT_FALSE(rd.open(second, 2));
+            ASSERT_TRUE(rd.next());
+        } else {
+            ASSERT_FALSE(other.copy_to(rd));
+        }
+        ASSERT_EQ(conf_reader_stamp_get(rd.native()), stamp);
+        ASSERT_EQ(rd.held().value_or({}).line(), old->line());
+        EXPECT_EQ(text_of((*old)[0]), "<no current row, or the file changed>");
+        EXPECT_FALSE(old->is_current());
+        EXPECT_EQ(text_of((*rd.held())[0]), "b1");
+    }
+}
+
+TEST(CxxReaderRef, WithoutAReaderEveryCallAnswersInvalid) {
+    const confr::reader_ref none;
+    confr::reader<512> rd{kSpace};
+    confr::error err;
+    int rows = 0;
+    for (const confr::row &r : none.rows(err)) {
+        rows += static_cast<int>(r.line());
+    }
+    const auto count = [&rows](const confr::row_view & /*row*/) { ++rows; };
+    const confr::error answers[] = {
+        none.open("any.rows", 2), none.next().error(), none.find("k").error(),
+        none.held().error(),      none.rewind(),       err,
+        none.pass(count),         none.resume(count),  none.copy_to(rd.ref()),
+        none.copy_to(none),       rd.copy_to(none),    rd.ref().copy_to(none),
+    };
+    for (const confr::error &e : answers) {
+        EXPECT_TRUE(e == confr::errc::invalid) << std::hex << e.status();
+    }
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(none.bytes_used(), UINT32_MAX);
+    EXPECT_EQ(none.native(), nullptr);
+}
+
+TEST(CxxResult, SpelledAsStdExpected) {
+    using number = confr::result<int>;
+    const number three = 3;
+    const number missing = confr::error(CONF_READER_ERR_NOT_FOUND);
+    const auto half = [](int v) -> number {
+        if (v % 2 != 0) {
+            return confr::error(CONF_READER_ERR_FORMAT);
+        }
+        return v / 2;
+    };
+    const auto to_text = [](int v) { return std::to_string(v); };
+    const auto zero_if_not_found = [](confr::error e) -> number {
+        return e == confr::errc::not_found ? number(0) : number(e);
+    };
+
+    const number cleared = confr::error();
+    EXPECT_FALSE(cleared.has_value()) << "no error is no value either";
+    EXPECT_TRUE(cleared.error() == confr::errc::invalid);
+
+    EXPECT_TRUE(number(4).and_then(half) == 2);
+    EXPECT_TRUE(three.and_then(half) == confr::errc::format);
+    EXPECT_TRUE(missing.and_then(half) == confr::errc::not_found);
+    EXPECT_TRUE(three.transform(to_text) == std::string("3"));
+    EXPECT_TRUE(missing.transform(to_text) == confr::errc::not_found);
+    EXPECT_TRUE(missing.or_else(zero_if_not_found) == 0);
+    EXPECT_TRUE(three.or_else(zero_if_not_found) == 3);
+    EXPECT_EQ(missing.value_or(7), 7);
+    EXPECT_EQ(three.value_or(7), 3);
+    EXPECT_TRUE(missing.error_or(confr::error(CONF_READER_ERR_STALE)) == confr::errc::not_found);
+    EXPECT_TRUE(three.error_or(confr::error(CONF_READER_ERR_STALE)) == confr::errc::stale);
+
+    struct comparison {
+        const char *name;
+        bool equal;
+        bool expected;
+    };
+    const comparison comparisons[] = {
+        {"value, value", three == 3, true},
+        {"value, value reversed", 3 == three, true},
+        {"value, other value", three != 4, true},
+        {"no value, the value it holds in its place", missing == 0, false},
+        {"value, no value", three == missing, false},
+        {"values of other types", three == confr::result<long>(3L), true},
+        {"same errors", missing == confr::result<long>(confr::error(CONF_READER_ERR_NOT_FOUND)),
+         true},
+        {"other errors", missing == number(confr::error(CONF_READER_ERR_STALE)), false},
+        {"no value, its error", missing == confr::error(CONF_READER_ERR_NOT_FOUND), true},
+        {"value, no error", three == confr::error(), false},
+        {"errors of one word and line",
+         confr::error(CONF_READER_ERR_FORMAT, 4) == confr::error(CONF_READER_ERR_FORMAT, 4), true},
+        {"errors of other lines",
+         confr::error(CONF_READER_ERR_FORMAT, 4) == confr::error(CONF_READER_ERR_FORMAT, 5), false},
+    };
+    for (const comparison &c : comparisons) {
+        EXPECT_EQ(c.equal, c.expected) << c.name;
+    }
+}
+
+// The texts of every row in turn through rows() and through pass(), and the error each ended
+// with, for one fixture: the two must agree.
+struct pass_seen {
+    std::vector<std::string> rows;
+    confr::error err;
+};
+
+pass_seen rows_of(confr::reader_ref rd) {
+    pass_seen seen;
+    for (const confr::row &r : rd.rows(seen.err)) {
+        std::string line = std::to_string(r.line()) + ":";
+        for (std::int32_t i = 0; i < 2; ++i) {
+            line += " " + text_of(r[i]);
+        }
+        seen.rows.push_back(line);
+    }
+    return seen;
+}
+
+pass_seen pass_of(confr::reader_ref rd) {
+    pass_seen seen;
+    seen.err = rd.pass([&seen](const confr::row_view &r) {
+        EXPECT_EQ(r.size(), 2U);
+        std::string line = std::to_string(r.line()) + ":";
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            line += " " + std::string(r[i]);
+        }
+        EXPECT_TRUE(r[r.size()].empty()) << "outside the row";
+        seen.rows.push_back(line);
+    });
+    return seen;
+}
+
+TEST(CxxPass, GivesTheRowsAndErrorOfALoopOfFetches) {
+    const scratch dir;
+    struct pass_case {
+        const char *name;
+        std::string path;
+        std::size_t reader_size;
+        std::vector<std::string> rows;
+        confr::error err;
+    };
+    const pass_case cases[] = {
+        {"rows, comments, empty lines, no final line feed",
+         dir.write("good.rows", "# c\na1 b1\n\n  \na2 b2\n# c\na3 b3"),
+         4096,
+         {"2: a1 b1", "5: a2 b2", "7: a3 b3"},
+         {}},
+        {"a malformed line",
+         dir.write("bad.rows", "a1 b1\na2\na3 b3\n"),
+         4096,
+         {"1: a1 b1"},
+         confr::error(CONF_READER_ERR_FORMAT, 2)},
+        {"a row too large for the reader",
+         dir.write("wide.rows", "a1 b1\na2 " + std::string(300, 'w') + "\na3 b3\n"),
+         256,
+         {"1: a1 b1"},
+         confr::error(CONF_READER_ERR_NO_SPACE, 2)},
+        {"a missing file", dir.missing(), 4096, {}, confr::error(CONF_READER_ERR_SYSTEM + ENOENT)},
+    };
+    for (const pass_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char memory[4096];
+        const confr::result<confr::reader_ref> rd =
+            confr::reader_ref::prepare(memory, c.reader_size, kSpace);
+        ASSERT_TRUE(rd);
+        ASSERT_FALSE(rd->open(c.path, 2));
+        const pass_seen by_rows = rows_of(*rd);
+        const pass_seen by_pass = pass_of(*rd);
+        EXPECT_EQ(by_pass.rows, c.rows);
+        EXPECT_TRUE(by_pass.err == c.err)
+            << std::hex << by_pass.err.status() << " at line " << std::dec << by_pass.err.line();
+        EXPECT_EQ(by_pass.rows, by_rows.rows);
+        EXPECT_TRUE(by_pass.err == by_rows.err);
+    }
+}
+
+TEST(CxxPass, StopsWhereItsFunctionSaysAndGoesOnFromThere) {
+    const scratch dir;
+    reader rd{kSpace};
+    ASSERT_FALSE(rd.open(dir.write("rows", kRows), 3));
+    std::vector<std::string> seen;
+    const auto until_k1 = [&seen](const confr::row_view &r) {
+        seen.emplace_back(r[1]);
+        return r[0] == "k1" ? confr::step::stop : confr::step::go_on;
+    };
+    EXPECT_FALSE(rd.pass(until_k1));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(text_of((*rd.held())[1]), "first") << "the reader holds the row it stopped at";
+    EXPECT_EQ(text_of((*rd.next())[1]), "second");
+    EXPECT_FALSE(rd.resume(until_k1)) << "after the held row";
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "third"}));
+    EXPECT_FALSE(rd.resume(until_k1));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "third", "fourth"}));
+    EXPECT_TRUE(rd.held().error() == confr::errc::stale) << "the end: no row held";
+    EXPECT_FALSE(rd.pass(until_k1)) << "from the first row again";
+    EXPECT_EQ(seen.back(), "first");
+}
+
+// Inside the pass, a handle reads the row through column access, which checks the file; a find()
+// on the same reader, or a column access that finds the file changed, ends the pass with stale.
+TEST(CxxPass, CallsOnTheSameReaderInsideThePass) {
+    enum class inside { handle_only, find_on_the_reader, find_on_a_copy, file_changed };
+    struct call_case {
+        const char *name;
+        inside what;
+        std::vector<std::string> seen;
+        confr::errc err;
+    };
+    const call_case cases[] = {
+        {"handle", inside::handle_only, {"first", "second", "third", "fourth"}, {}},
+        {"find() on the reader", inside::find_on_the_reader, {"first"}, confr::errc::stale},
+        {"find() on a copy", inside::find_on_a_copy, {"first", "second", "third", "fourth"}, {}},
+        {"file changed", inside::file_changed, {"first"}, confr::errc::stale},
+    };
+    for (const call_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const scratch dir;
+        const std::string path = dir.write("rows", kRows);
+        reader rd{kSpace};
+        ASSERT_FALSE(rd.open(path, 3));
+        reader lookups = rd;
+        std::vector<std::string> seen;
+        const confr::error err = rd.pass([&](const confr::row_view &r) {
+            seen.emplace_back(r[1]);  // before anything moves the reader and the view with it
+            const confr::row handle = r.handle();
+            if (c.what == inside::find_on_the_reader) {
+                EXPECT_TRUE(rd.find("k3"));
+            } else if (c.what == inside::find_on_a_copy) {
+                EXPECT_EQ(text_of((*lookups.find("k3"))[1]), "fourth");
+            } else if (c.what == inside::file_changed) {
+                touch(path, 10);
+            }
+            const bool unmoved = c.what == inside::handle_only || c.what == inside::find_on_a_copy;
+            EXPECT_EQ(text_of(handle[1]),
+                      unmoved ? seen.back() : "<no current row, or the file changed>");
+        });
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_TRUE(err == c.err) << std::hex << err.status();
+    }
+}
+
+#if defined(__cpp_exceptions)
+// An exception cannot unwind through the C library: leaving the pass's function it ends the
+// program, and the way to carry one out is to catch it inside, stop, and throw after the pass.
+TEST(CxxPassDeathTest, AnExceptionLeavingThePassFunctionEndsTheProgram) {
+    const scratch dir;
+    reader rd{kSpace};
+    ASSERT_FALSE(rd.open(dir.write("rows", kRows), 3));
+    EXPECT_DEATH((void)rd.pass([](const confr::row_view & /*row*/) {
+        throw std::runtime_error("from inside the pass");
+    }),
+                 "");
+
+    std::exception_ptr failed;
+    const confr::error err = rd.pass([&failed](const confr::row_view &r) noexcept {
+        try {
+            if (r[0] == "k2") {
+                throw std::runtime_error("k2");
+            }
+        } catch (...) {
+            failed = std::current_exception();
+            return confr::step::stop;
+        }
+        return confr::step::go_on;
+    });
+    EXPECT_FALSE(err);
+    ASSERT_TRUE(failed);
+    EXPECT_THROW(std::rethrow_exception(failed), std::runtime_error);
+    EXPECT_EQ(text_of((*rd.held())[1]), "second");
 }
 #endif
 

@@ -52,6 +52,17 @@ int use_case(small_reader &rd, confr::error &err) {
 #elif defined(CASE_discarded_result)
     USE(rd.next(), (void)rd.next());
     return 0;
+#elif defined(CASE_discarded_rows)
+    // The pass's error would never be looked at, as no pass ran.
+    USE(rd.rows(err), (void)rd.rows(err));
+    return 0;
+#elif defined(CASE_pass_of_a_temporary_reader)
+    return seen(USE(temporary().pass([](const confr::row_view & /*row*/) {}),
+                    rd.pass([](const confr::row_view & /*row*/) {})));
+#elif defined(CASE_pass_answering_bool)
+    // Would true go on or stop? A pass's function answers a confr::step, or nothing.
+    return seen(rd.pass(USE([](const confr::row_view & /*row*/) { return true; },
+                            [](const confr::row_view & /*row*/) { return confr::step::go_on; })));
 #elif defined(CASE_discarded_error)
     USE(rd.rewind(), (void)rd.rewind());
     return 0;

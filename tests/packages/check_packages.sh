@@ -71,7 +71,7 @@ for arch in $arches; do
         amd64) machine=X86-64 ;; i386) machine=80386 ;; arm64) machine=AArch64 ;;
         armhf) machine=ARM ;; s390x) machine="IBM S/390" ;;
     esac
-    readelf -hW "$tree/usr/bin/conf-reader" | grep -q "Machine:.*$machine" ||
+    readelf -hW "$tree/usr/bin/conf-reader" | grep -q "Machine: .*$machine" ||
         fail "$arch tool is not built for $machine"
     readelf -hW "$tree/usr/bin/conf-reader" | grep -q 'Type:.*DYN' || fail "$arch tool is not PIE"
     nm -D "$tree/usr/bin/conf-reader" | grep -q '__.*_chk' || fail "$arch tool is not fortified"

@@ -24,6 +24,8 @@ std::string status_name(uint32_t status) {
             return "ERR_FORMAT";
         case CONF_READER_ERR_STALE:
             return "ERR_STALE";
+        case CONF_READER_ERR_NOT_FILE:
+            return "ERR_NOT_FILE";
         default:
             break;
     }
@@ -47,6 +49,7 @@ bool status_is_answer(uint32_t status) {
         case CONF_READER_ERR_NOT_FOUND:
         case CONF_READER_ERR_FORMAT:
         case CONF_READER_ERR_STALE:
+        case CONF_READER_ERR_NOT_FILE:
             return true;
         default:
             return (status & 0xFFFFF000U) == CONF_READER_ERR_SYSTEM;

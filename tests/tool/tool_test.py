@@ -10,6 +10,7 @@ import json
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -43,10 +44,12 @@ GOLDEN = {
         ("no_final_newline", [FIX + "no_final_newline.rows", "2"], 0),
         ("empty_file", [FIX + "empty.rows", "3"], 1),
         ("comments_only", [FIX + "comments_only.rows", "3"], 1),
-        ("short_row_prints_nothing", [FIX + "short_row.rows", "3"], 3),
+        ("short_row_cut", [FIX + "short_row.rows", "3"], 3),
         ("empty_column", [FIX + "empty_column.rows", "3"], 3),
         ("key_before_short_row", ["-k", "beta", FIX + "short_row.rows", "3"], 0),
         ("key_after_short_row", ["-k", "delta", FIX + "short_row.rows", "3"], 3),
+        ("long_line", [FIX + "long_line.rows", "2"], 0),
+        ("long_line_fields_repeated", ["-s", "", "-f", "0,0,0", FIX + "long_line.rows", "1"], 0),
         ("missing_file", [FIX + "missing.rows", "3"], 4),
         ("directory", [FIX.rstrip("/"), "3"], 4),
     ],
@@ -63,6 +66,7 @@ GOLDEN = {
         ("check_empty_column", ["--check", FIX + "empty_column.rows", "3"], 3),
         ("check_too_many_columns", ["--check", IFACES, "4"], 3),
         ("check_empty_file", ["--check", FIX + "empty.rows", "3"], 1),
+        ("check_long_line", ["--check", FIX + "long_line.rows", "2"], 0),
     ],
 }
 
@@ -107,8 +111,8 @@ def expect(condition, message):
         raise Failure(message)
 
 
-def run(tool, args, **kwargs):
-    return subprocess.run([tool] + args, cwd=ROOT, capture_output=True, timeout=30, **kwargs)
+def run(tool, args, timeout=30, **kwargs):
+    return subprocess.run([tool] + args, cwd=ROOT, capture_output=True, timeout=timeout, **kwargs)
 
 
 def golden_compare(name, stream, actual, update):
@@ -140,12 +144,168 @@ def test_golden(tool, group, update):
 
 
 def test_output_unwritable(tool):
-    """Rows that cannot be written are a failure, not a silent success."""
-    with open("/dev/full", "wb") as full:
-        done = subprocess.run([tool, IFACES, "3"], cwd=ROOT, stdout=full, stderr=subprocess.PIPE)
-    wanted = b"conf-reader: standard output: No space left on device\n"
-    expect((done.returncode, done.stderr) == (4, wanted),
-           f"output to /dev/full: {done.returncode} {done.stderr!r}")
+    """Rows that cannot be written are a failure, not a silent success, whether they fail at the
+    end or in the middle of a listing larger than the output's buffer."""
+    with tempfile.TemporaryDirectory() as directory:
+        large = os.path.join(directory, "large.rows")
+        with open(large, "w") as f:
+            f.writelines(f"host{i:06} up 1500\n" for i in range(20000))
+        for args in ([IFACES, "3"], [large, "3"], ["--json", large, "3"]):
+            with open("/dev/full", "wb") as full:
+                done = subprocess.run([tool] + args, cwd=ROOT, stdout=full,
+                                      stderr=subprocess.PIPE, timeout=30)
+            wanted = b"conf-reader: standard output: No space left on device\n"
+            expect((done.returncode, done.stderr) == (4, wanted),
+                   f"{args} to /dev/full: {done.returncode} {done.stderr!r}")
+
+
+# File names as messages show them: (the name's bytes, as shown).
+NAMES = [
+    (b"plain.rows", b"plain.rows"),
+    (b"new\nline.rows", b"new\\nline.rows"),
+    (b"tab\tand\rreturn", b"tab\\tand\\rreturn"),
+    (b"esc\x1b[2J.rows", b"esc\\x1B[2J.rows"),
+    (b"del\x7f", b"del\\x7F"),
+    (b"back\\slash", b"back\\\\slash"),
+    (b"caf\xc3\xa9", b"caf\xc3\xa9"),      # well-formed UTF-8 as it is
+    (b"c1 \xc2\x9b", b"c1 \\xC2\\x9B"),  # U+009B, which a terminal may take for CSI
+    (b"lone \xe9", b"lone \\xE9"),
+]
+
+
+def test_names(tool):
+    """No file name splits a message or reaches the terminal as a control sequence, in any of
+    the tool's messages, nor a key."""
+    with tempfile.TemporaryDirectory() as directory:
+        for raw, shown in NAMES:
+            path = os.path.join(os.fsencode(directory), raw)
+            named = os.fsencode(directory) + b"/" + shown
+            with open(path, "wb") as f:
+                f.write(b"a 1\nshort\n")
+            cases = [  # arguments, status, standard output, standard error
+                ([path, b"2"], 3, b"a\t1\n\n",
+                 b"conf-reader: %s:2: malformed line: Found 1 columns instead of 2.\n" % named),
+                ([b"--check", path, b"1"], 0, b"%s: well formed, 2 rows\n" % named, b""),
+                ([b"-k", b"x\ny", path, b"1"], 1, b"",
+                 b"conf-reader: %s: no row with 'x\\ny' in column 0\n" % named),
+            ]
+            for args, status, out, err in cases:
+                done = run(tool, args)
+                expect((done.returncode, done.stdout, done.stderr) == (status, out, err),
+                       f"{args}: {done.returncode} {done.stdout!r} {done.stderr!r}")
+            os.remove(path)
+            done = run(tool, [path, b"2"])
+            expect(done.stderr == b"conf-reader: %s: No such file or directory\n" % named,
+                   f"{raw!r} missing: {done.stderr!r}")
+
+
+def test_sources(tool):
+    """A FIFO, a socket or a device is refused in words, at once and whether or not anything
+    writes to it; /dev/null reads as an empty file."""
+    with tempfile.TemporaryDirectory() as directory:
+        fifo = os.path.join(directory, "fifo.rows")
+        os.mkfifo(fifo)
+        sock = os.path.join(directory, "socket.rows")
+        server = socket.socket(socket.AF_UNIX)
+        try:
+            server.bind(sock)
+            for path in (fifo, sock, "/dev/zero"):
+                for mode in ([], ["--json"], ["--check"], ["-k", "a"], ["-w", "2"]):
+                    done = run(tool, mode + [path, "2"], timeout=10)
+                    wanted = (f"conf-reader: {path}: not a regular file: a FIFO, a socket or a "
+                              f"device is not read\n").encode()
+                    expect((done.returncode, done.stdout, done.stderr) == (4, b"", wanted),
+                           f"{mode} {path}: {done.returncode} {done.stdout!r} {done.stderr!r}")
+        finally:
+            server.close()
+    for mode, out in (([], b""), (["--json"], b"[]\n"), (["--check"], b"")):
+        done = run(tool, mode + ["/dev/null", "2"])
+        expect((done.returncode, done.stdout, done.stderr) ==
+               (1, out, b"conf-reader: /dev/null: no rows\n"),
+               f"{mode} /dev/null: {done.returncode} {done.stdout!r} {done.stderr!r}")
+
+
+def test_versions(tool):
+    """Every listing is the whole of one version of a file replaced by rename while it is read,
+    and so is every check's count."""
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "table.rows")
+        versions = []
+        for name, count in (("a", 60000), ("b", 50000)):
+            source = os.path.join(directory, f"{name}.rows")
+            with open(source, "w") as f:
+                f.writelines(f"{name}{i} {i}\n" for i in range(count))
+            listing = "".join(f"{name}{i}\t{i}\n" for i in range(count)).encode()
+            versions.append((source, listing, f"{path}: well formed, {count} rows\n".encode()))
+        os.link(versions[0][0], path)
+        stop = threading.Event()
+
+        def replace():
+            """Bursts of renames, a few milliseconds apart, with pauses in which a check can end."""
+            turn = 0
+            while not stop.is_set():
+                turn += 1
+                os.link(versions[turn % 2][0], path + ".new")
+                os.replace(path + ".new", path)
+                time.sleep(0.05 if turn % 10 == 0 else 0.002)
+
+        writer = threading.Thread(target=replace)
+        writer.start()
+        try:
+            for _ in range(10):
+                done = run(tool, [path, "2"])
+                expect(done.returncode == 0 and any(done.stdout == v[1] for v in versions),
+                       f"a listing of {len(done.stdout)} bytes, status {done.returncode}, is "
+                       f"not one version of the file: {done.stderr!r}")
+                done = run(tool, ["--check", path, "2"])
+                kept_changing = f"conf-reader: {path}: the file kept changing while it was read\n"
+                expect((done.returncode == 0 and any(done.stdout == v[2] for v in versions)) or
+                       (done.returncode == 4 and done.stderr == kept_changing.encode()),
+                       f"a check said {done.stdout!r}, {done.stderr!r}")
+        finally:
+            stop.set()
+            writer.join()
+
+
+# Lines around the 511-byte piece: (bytes without the line feed, whether a line feed ends it,
+# the pieces the library reads it as).
+PIECES = [
+    (510, True, 1),  # the line and its line feed fill one read
+    (511, True, 2),  # the line feed is read alone, as an empty line
+    (1021, True, 2),
+    (1022, True, 3),
+    (100000, True, 196),
+    (511, False, 1),  # the file's last line, with no line feed
+    (520, False, 2),
+    (1100, False, 3),
+]
+
+
+def long_line(length):
+    """A line in which any five bytes or more hold two columns, so that every piece is a row."""
+    return ("kk vv " * (length // 6 + 1))[:length - 5] + "zz zz"
+
+
+def test_check_pieces(tool):
+    """--check names each line read in pieces, and numbers lines as the library does: the line
+    after the pieces is where the library's own message puts it."""
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "pieces.rows")
+        for length, fed, pieces in PIECES:
+            with open(path, "w") as f:
+                f.write("head 0\n" + long_line(length) + ("\nshort\n" if fed else ""))
+            warning = ""
+            if pieces > 1:
+                warning = (f"conf-reader: {path}:2: warning: line of {length} bytes read as "
+                           f"{pieces} pieces of at most 511 bytes, each parsed as a line\n")
+            if fed:
+                wanted = (3, b"", warning + f"conf-reader: {path}:{2 + pieces}: malformed line: "
+                                            f"Found 1 columns instead of 2.\n")
+            else:
+                wanted = (0, f"{path}: well formed, {1 + pieces} rows\n".encode(), warning)
+            done = run(tool, ["--check", path, "2"])
+            got = (done.returncode, done.stdout, done.stderr.decode())
+            expect(got == wanted, f"a line of {length} bytes: {got!r}, expected {wanted!r}")
 
 
 def test_usage(tool, version):
@@ -230,12 +390,15 @@ def test_wait(tool):
                f"-w 1 on a missing file: status {done.returncode}, {done.stderr!r}")
         expect(0.8 < spent < 10, f"-w 1 gave up after {spent:.1f} s, not about one second")
 
-        timer = threading.Timer(1.0, write_rows, (path, "a 1\n", time.time()))
-        timer.start()
-        done = run(tool, ["--wait", "20", path, "2"])
-        timer.join()
-        expect(done.returncode == 0 and done.stdout == b"a\t1\n",
-               f"-w 20 on a file made after a second: {done.returncode}, {done.stdout!r}")
+        for mode, out in (([], b"a\t1\n"), (["--check"], f"{path}: well formed, 1 row\n".encode())):
+            timer = threading.Timer(1.0, write_rows, (path, "a 1\n", time.time()))
+            timer.start()
+            done = run(tool, mode + ["--wait", "20", path, "2"])
+            timer.join()
+            os.remove(path)
+            expect(done.returncode == 0 and done.stdout == out,
+                   f"{mode} -w 20 on a file made after a second: {done.returncode}, "
+                   f"{done.stdout!r}, {done.stderr!r}")
 
 
 class Watched:
@@ -285,7 +448,8 @@ class Watched:
 
 def test_watch_edits(tool, directory):
     """Each edit is a new file renamed over the old one; each pass is printed after an empty line,
-    failed passes are reported and the watch goes on, and SIGTERM ends it cleanly."""
+    a pass cut by a malformed line ends with one more, failed passes are reported and the watch
+    goes on, and SIGTERM ends it cleanly."""
     path = os.path.join(directory, "watched.rows")
     stamp = time.time() - 1000
     write_rows(path, "a 1\nb 2\n", stamp)
@@ -294,15 +458,16 @@ def test_watch_edits(tool, directory):
     watched.wait_for("out", out, "first pass")
     edits = [  # new contents, what standard output adds, what standard error adds
         ("a 1\nc 3\n", b"\na\t1\nc\t3\n", b""),
-        ("broken\nc 3\n", b"", b"malformed line: Found 1 columns instead of 2. Error on line 1.\n"),
+        ("broken\nc 3\n", b"\n\n", b":1: malformed line: Found 1 columns instead of 2.\n"),
+        ("d 4\nbroken\n", b"\nd\t4\n\n", b":2: malformed line: Found 1 columns instead of 2.\n"),
         ("d 4\n", b"\nd\t4\n", b""),
-        ("# emptied\n", b"\n", b"no rows\n"),
+        ("# emptied\n", b"\n", b": no rows\n"),
         ("e 5\n", b"\ne\t5\n", b""),
     ]
     for step, (text, more_out, more_err) in enumerate(edits, 1):
         write_rows(path, text, stamp + 10 * step)
         out += more_out
-        err += b"conf-reader: %s: %s" % (path.encode(), more_err) if more_err else b""
+        err += b"conf-reader: %s%s" % (path.encode(), more_err) if more_err else b""
         watched.wait_for("err", err, f"edit {step} {text!r}")
         watched.wait_for("out", out, f"edit {step} {text!r}")
     status = watched.stop(signal.SIGTERM)
@@ -391,7 +556,8 @@ def test_examples(list_rows, service_port):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("group", choices=["install", "output", "json", "check", "usage",
-                                          "json_texts", "wait", "watch", "examples"])
+                                          "json_texts", "names", "sources", "versions", "wait",
+                                          "watch", "examples"])
     parser.add_argument("--prefix", help="the install prefix the tool runs from")
     parser.add_argument("--dirs", nargs=3, default=["bin", "lib", "share/man"],
                         metavar=("BINDIR", "LIBDIR", "MANDIR"))
@@ -414,11 +580,19 @@ def main():
             test_golden(tool, group, options.update)
             if group == "output":
                 test_output_unwritable(tool)
+            if group == "check":
+                test_check_pieces(tool)
         elif group == "usage":
             test_usage(tool, options.version)
         elif group == "json_texts":
             expect(options.jq is not None, "jq is needed to read the JSON back: install jq")
             test_json_texts(tool, options.jq)
+        elif group == "names":
+            test_names(tool)
+        elif group == "sources":
+            test_sources(tool)
+        elif group == "versions":
+            test_versions(tool)
         elif group == "wait":
             test_wait(tool)
         elif group == "watch":

@@ -1,0 +1,91 @@
+/* tool_listing.c: one row as a tab-separated line or as an element of a JSON array. */
+#include "tool_listing.h"
+
+#include <conf_reader.h>
+
+#include <string.h>
+
+#include "tool_json.h"
+
+void tool_listing_begin(struct tool_listing *listing, FILE *to, const struct tool_options *options,
+                        const char *lead) {
+    listing->to = to;
+    listing->options = options;
+    listing->lead = lead;
+    listing->rows = 0;
+    listing->begun = 0;
+}
+
+static void lead_write(struct tool_listing *listing) {
+    if (!listing->begun) {
+        fputs(listing->lead, listing->to);
+        listing->begun = 1;
+    }
+}
+
+/* The column printed in place `i`: the -f list, or every column in order. */
+static const char *column_at(const struct tool_listing *listing, const char *const *columns,
+                             size_t i) {
+    const struct tool_options *options = listing->options;
+    return columns[options->field_count ? (size_t)options->fields[i] : i];
+}
+
+/* A tab-separated row, gathered so that it goes out in one write: a write a column costs a
+ * listing a fifth of its time. A column text is shorter than a line read, so it always fits once
+ * the buffer is written out. */
+struct line_buffer {
+    char text[2 * CONF_READER_LINE_MAX];
+    size_t length;
+};
+
+static void line_add(struct line_buffer *line, FILE *to, const char *text, size_t length) {
+    if (line->length + length > sizeof line->text) {
+        fwrite(line->text, 1, line->length, to); /* -f repeating long columns: rare */
+        line->length = 0;
+    }
+    memcpy(line->text + line->length, text, length);
+    line->length += length;
+}
+
+void tool_listing_row(struct tool_listing *listing, const char *const *columns) {
+    const struct tool_options *options = listing->options;
+    const size_t count = options->field_count ? options->field_count : (size_t)options->columns;
+    FILE *to = listing->to;
+    size_t i;
+    lead_write(listing);
+    if (options->json) {
+        fputs(listing->rows == 0 ? "[\n  [" : ",\n  [", to);
+        for (i = 0; i < count; ++i) {
+            fputs(i ? ", " : "", to);
+            tool_json_string(to, column_at(listing, columns, i));
+        }
+        fputc(']', to);
+    } else {
+        struct line_buffer line;
+        line.length = 0;
+        for (i = 0; i < count; ++i) {
+            const char *text = column_at(listing, columns, i);
+            line_add(&line, to, "\t", i ? 1 : 0);
+            line_add(&line, to, text, strlen(text));
+        }
+        line_add(&line, to, "\n", 1);
+        fwrite(line.text, 1, line.length, to);
+    }
+    ++listing->rows;
+}
+
+void tool_listing_end(struct tool_listing *listing) {
+    lead_write(listing);
+    if (listing->options->json) {
+        fputs(listing->rows ? "\n]\n" : "[]\n", listing->to);
+    }
+}
+
+void tool_listing_cut(struct tool_listing *listing) {
+    lead_write(listing);
+    if (listing->options->json) {
+        fputs(listing->rows ? "\n" : "[\n", listing->to);
+    } else {
+        putc('\n', listing->to);
+    }
+}
