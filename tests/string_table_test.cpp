@@ -405,7 +405,11 @@ TEST(StringTable, NoDamagedWordLeadsOutsideTheRegion) {
                     for (const int32_t index : {-1, 0, 1, 2, 3, INT32_MAX}) {
                         std::memcpy(table, sound.data(), size);
                         std::memcpy(table + at, &value, sizeof value);
-                        if (!null_or_inside(table, size, sysmgr_strings_get(table, index))) {
+                        // get takes no capacity: like the library, ask it only of a table whose
+                        // bytes in use fit the region (a damaged count and size word together can
+                        // claim any slot, as on a big-endian machine a word across both does).
+                        if (sysmgr_strings_sizeof(table) <= size &&
+                            !null_or_inside(table, size, sysmgr_strings_get(table, index))) {
                             faults.push_back(where + ": get " + std::to_string(index));
                         }
                         (void)sysmgr_strings_sizeof(table);
@@ -417,7 +421,8 @@ TEST(StringTable, NoDamagedWordLeadsOutsideTheRegion) {
                                 faults.push_back(where + ": a refused append " +
                                                  std::to_string(index) + " changed the table");
                             }
-                            const char *const back = sysmgr_strings_get(table, index);
+                            const char *const back =
+                                answer == 0 ? sysmgr_strings_get(table, index) : nullptr;
                             if (answer == 0 &&
                                 (sysmgr_strings_sizeof(table) > size || back == nullptr ||
                                  text != back || !null_or_inside(table, size, back))) {

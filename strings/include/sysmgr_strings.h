@@ -36,7 +36,8 @@ int32_t sysmgr_strings_append(void *table, const char *text, int32_t index, int3
 
 /* The text of entry `index`, inside the table and valid until that entry is stored again or the
  * table is set up anew; null for an index outside the table, an entry never stored, an entry that
- * points outside the bytes in use, or any entry of a damaged table. */
+ * points outside the bytes in use, or any entry of a damaged table. It knows no capacity, so it
+ * trusts the bytes in use: ask it only of a table whose sysmgr_strings_sizeof fits its region. */
 const char *sysmgr_strings_get(const void *table, int32_t index);
 
 /* The bytes the table uses, counted from its start: never more than the capacity it was set up
