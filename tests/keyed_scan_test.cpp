@@ -44,25 +44,38 @@ TEST(KeyedScan, RowsPassedOverLeaveTheMatchAndTheMessagesAsTheyWere) {
     EXPECT_EQ(reader.keyed("nothing", 1), short_line);
 }
 
+std::string row_of(size_t first, size_t second, size_t third) {
+    return std::string(first, 'a') + " " + std::string(second, 'b') + " " +
+           std::string(third, 'c') + "\n";
+}
+
 // Whatever the table charges for a row (ours charges its bytes; another may charge a header an
 // entry, or round each text up), a keyed fetch fails at the first row a sequential fetch could not
-// store, in a reader of any size: rows of one, two and three columns of the same bytes in all.
+// store, in a reader of any size.
 TEST(KeyedScan, FailsWhereSequentialFetchesFailInAReaderOfAnySize) {
     const temp_dir dir;
-    const std::string path =
-        dir.write("rows", "a b c\n" + std::string(125, 'p') + " q r\n" + std::string(42, 's') +
-                              " " + std::string(42, 't') + " " + std::string(41, 'u') + "\n" +
-                              std::string(60, 'v') + " " + std::string(60, 'w') + " x\nkey y z\n");
-    const uint32_t least = source_bytes(path, 3);
-    for (uint32_t room = 0; room < 400; ++room) {
-        SCOPED_TRACE("room " + std::to_string(room));
-        row_reader sequential(path, 3, least + room);
-        fetch_outcome last;
-        do {
-            last = sequential.sequential();
-        } while (last.status == "OK" && last.columns[0] != "key");
-        row_reader keyed(path, 3, least + room);
-        ASSERT_EQ(keyed.keyed("key", 0), last);
+    const std::string files[] = {
+        // Rows of one, two and three columns of about the same bytes in all.
+        dir.write("shapes", "a b c\n" + row_of(125, 1, 1) + row_of(42, 42, 41) + row_of(60, 60, 1) +
+                                "key y z\n"),
+        // Cut for a table of 8-byte entry headers and 8-byte blocks: 92 bytes of texts in blocks
+        // of 128; then 91 in blocks of 136; then 507 in blocks of 552, more than the 520 of the
+        // one 511-byte text that shows the most a line can need.
+        dir.write("blocks", "x y z\n" + row_of(87, 1, 1) + row_of(24, 24, 40) +
+                                row_of(168, 168, 168) + "key y z\n"),
+    };
+    for (const std::string &path : files) {
+        const uint32_t least = source_bytes(path, 3);
+        for (uint32_t room = 0; room < 640; ++room) {
+            SCOPED_TRACE(path + ", room " + std::to_string(room));
+            row_reader sequential(path, 3, least + room);
+            fetch_outcome last;
+            do {
+                last = sequential.sequential();
+            } while (last.status == "OK" && last.columns[0] != "key");
+            row_reader keyed(path, 3, least + room);
+            ASSERT_EQ(keyed.keyed("key", 0), last);
+        }
     }
 }
 
