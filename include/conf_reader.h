@@ -263,6 +263,28 @@ uint32_t conf_reader_pass(conf_reader_t *cr, const char *separators, int32_t ret
  * stays held); else the text with CONF_READER_OK. */
 const char *conf_reader_column_get(conf_reader_t *cr, int32_t column, uint32_t *status);
 
+/* Where a reader stands while it holds a row (the row's line, the stamp of its file, the column
+ * count and the path), for telling later whether the calls made since moved it. Callers keep it
+ * and never look inside. */
+typedef struct conf_reader_mark {
+    uint32_t words_[6];
+} conf_reader_mark_t;
+
+/* Takes the mark of the row the reader holds into *mark, looking at no file. Answers
+ * CONF_READER_OK; CONF_READER_ERR_STALE when no row is held (*mark is then one that no reader
+ * holds); CONF_READER_ERR_INVALID (nothing written) for a null pointer or a buffer without the
+ * magic. */
+uint32_t conf_reader_mark_get(const conf_reader_t *cr, conf_reader_mark_t *mark);
+
+/* Whether the reader still holds the row it held when *mark was taken: CONF_READER_OK while it
+ * holds a row at the same line, with the same stamp, column count and path; CONF_READER_ERR_STALE
+ * once a call moved it: a fetch of another row or of none, a pass, a rewind, a new source, a copy
+ * of another reader into it, a column access that found the file changed. A copy of the reader
+ * onto itself, a shrink in place and a keyed fetch that lands on the very row move nothing. It
+ * looks at no file: whether the file changed is for conf_reader_column_get to find.
+ * CONF_READER_ERR_INVALID for a null pointer or a buffer without the magic. */
+uint32_t conf_reader_mark_check(const conf_reader_t *cr, const conf_reader_mark_t *mark);
+
 #ifdef __cplusplus
 }
 #endif

@@ -316,33 +316,6 @@ inline error fetch_error(const conf_reader_t *cr, std::uint32_t status) noexcept
     return error(status, has_line ? conf_reader_line_get(cr) : 0);
 }
 
-constexpr std::uint64_t fingerprint_mix(std::uint64_t hash) noexcept {
-    hash *= 0xFF51AFD7ED558CCDU;
-    return hash ^ (hash >> 32U);
-}
-
-// A 64-bit fingerprint of the reader's table bytes in use, which hold its path and the held row's
-// texts: two readers at the same line of files with the same stamp differ in it unless their
-// paths and texts are the same. 0 for a buffer that is no sound reader.
-inline std::uint64_t table_fingerprint(const conf_reader_t *cr) noexcept {
-    const std::uint32_t used = conf_reader_sizeof(cr);
-    if (used == UINT32_MAX || used < CONF_READER_HDR_SIZE) {
-        return 0;
-    }
-    const unsigned char *bytes =
-        static_cast<const unsigned char *>(static_cast<const void *>(cr)) + CONF_READER_HDR_SIZE;
-    std::size_t left = used - CONF_READER_HDR_SIZE;
-    std::uint64_t hash = 0x9E3779B97F4A7C15U ^ left;
-    for (; left >= sizeof hash; left -= sizeof hash, bytes += sizeof hash) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes, sizeof word);
-        hash = fingerprint_mix(hash ^ word);
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes, left);
-    return fingerprint_mix(fingerprint_mix(hash ^ tail));
-}
-
 }  // namespace detail
 
 // A handle on the row its reader holds, not a copy of it: once the reader holds another row or
@@ -369,13 +342,11 @@ public:
 
     // The row's line in the file, counted from 1.
     constexpr std::uint32_t line() const noexcept { return line_; }
-    // Whether the reader still holds this row: it holds a row, at the same line, with the same
-    // stamp and the same fingerprint of its path and texts as when this handle was taken (the
-    // file may have changed since all the same, which a column access finds out).
+    // Whether the reader still holds this row, by conf_reader_mark_check: a row at the same line,
+    // with the same stamp, column count and path as when this handle was taken (the file may have
+    // changed since all the same, which a column access finds out).
     bool is_current() const noexcept {
-        return conf_reader_row_held(cr_) != 0 && conf_reader_line_get(cr_) == line_ &&
-               conf_reader_stamp_get(cr_) == stamp_ &&
-               detail::table_fingerprint(cr_) == fingerprint_;
+        return cr_ != nullptr && conf_reader_mark_check(cr_, &mark_) == CONF_READER_OK;
     }
 
 private:
@@ -384,16 +355,13 @@ private:
     friend class row_view;
 
     // The row `cr` holds now.
-    explicit row(conf_reader_t *cr) noexcept
-        : cr_(cr),
-          line_(conf_reader_line_get(cr)),
-          stamp_(conf_reader_stamp_get(cr)),
-          fingerprint_(detail::table_fingerprint(cr)) {}
+    explicit row(conf_reader_t *cr) noexcept : cr_(cr), line_(conf_reader_line_get(cr)) {
+        conf_reader_mark_get(cr, &mark_);
+    }
 
     conf_reader_t *cr_ = nullptr;
     std::uint32_t line_ = 0;
-    std::uint64_t stamp_ = 0;        // of the file the row was read from, as the reader keeps it
-    std::uint64_t fingerprint_ = 0;  // of the path and texts the reader held with the row
+    conf_reader_mark_t mark_{};  // where the reader stood with the row
 };
 
 namespace detail {

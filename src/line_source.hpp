@@ -46,14 +46,21 @@ public:
     // there.
     static constexpr size_t kOverread = 128;
 
-    // The bytes read and not yet handed out, for a caller that cuts a piece itself and then
-    // consume()s it; empty until the first next() or skip().
-    [[nodiscard]] const char *unread() const { return begin_; }
+    // The bytes read and not yet handed out, for a caller that cuts lines itself and then
+    // consume()s them (and may write into them); empty until the first next(), skip() or refill().
+    [[nodiscard]] char *unread() const { return begin_; }
+    [[nodiscard]] const char *unread_end() const { return end_; }
     [[nodiscard]] size_t unread_size() const { return static_cast<size_t>(end_ - begin_); }
     void consume(size_t length) { begin_ += length; }
 
-private:
+    // Whether the file has no bytes left beyond unread().
+    [[nodiscard]] bool at_eof() const { return at_eof_; }
+
+    // Moves the unread bytes to the buffer's front and reads more behind them: false (with
+    // error()) when the read fails. The unread bytes move, so pointers into them do not hold.
     bool refill();
+
+private:
     void zeros_after_end();
 
     // Measured: 16 KiB reads cost a quarter less than 8 KiB reads on long files and hardly more
@@ -65,8 +72,8 @@ private:
     int error_ = 0;
     bool at_eof_ = false;
     std::array<char, kBufferSize + kOverread> buffer_;
-    const char *begin_ = buffer_.data();
-    const char *end_ = buffer_.data();
+    char *begin_ = buffer_.data();
+    char *end_ = buffer_.data();
 };
 
 }  // namespace conf_reader_impl

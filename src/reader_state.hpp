@@ -3,10 +3,14 @@
 #ifndef CONF_READER_READER_STATE_HPP
 #define CONF_READER_READER_STATE_HPP
 
+#include "reader_table.hpp"
 #include "reader_words.hpp"
 #include "source_file.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 namespace conf_reader_impl {
 
@@ -43,6 +47,65 @@ inline void source_ready(conf_reader_t *cr) { word_set(cr, word::src_set, 1); }
 inline void row_fail_at(conf_reader_t *cr, uint32_t line) {
     word_set(cr, word::line_count, line);
     row_drop(cr);
+}
+
+// Where a reader stands while it holds a row: the row's line and stamp, the column count and a
+// fingerprint of the path. A call moved the reader exactly when its mark after the call is not the
+// mark before it, or it holds no row: a copy of the reader onto itself or a shrink in place moves
+// nothing, while a fetch of another row, a rewind, a new source or a copy of another reader does.
+// The pass asks it after each row it hands out, a C++ row handle before each column access.
+struct reader_mark {
+    uint32_t line;
+    uint32_t mtime;
+    uint32_t ctime;
+    uint32_t column_count;
+    uint64_t path_print;
+
+    bool operator==(const reader_mark &) const = default;
+};
+
+// A fingerprint of a path's bytes, which a mark keeps in place of the path itself.
+inline uint64_t path_print_of(const char *path, size_t length) {
+    constexpr uint64_t kMix = 0xFF51AFD7ED558CCDULL;
+    uint64_t print = 0x9E3779B97F4A7C15ULL ^ length;
+    size_t at = 0;
+    for (; at + sizeof print <= length; at += sizeof print) {
+        uint64_t word = 0;
+        std::memcpy(&word, path + at, sizeof word);
+        print = (print ^ word) * kMix;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, path + at, length - at);
+    print = (print ^ tail) * kMix;
+    return print ^ (print >> 32U);
+}
+
+// The fingerprint of the reader's path, or none for a table without one.
+inline std::optional<uint64_t> path_print(const conf_reader_t *cr) {
+    const std::optional<table_entry> path = table_entry_of(cr, 0);
+    if (!path) {
+        return std::nullopt;
+    }
+    return path_print_of(path->text, path->length);
+}
+
+// The mark of the row the reader holds, or none when it holds none (or is no reader).
+inline std::optional<reader_mark> mark_of(const conf_reader_t *cr) {
+    if (!is_reader(cr) || !has_source(cr) || !holds_row(cr)) {
+        return std::nullopt;
+    }
+    const std::optional<uint64_t> print = path_print(cr);
+    if (!print) {
+        return std::nullopt;
+    }
+    return reader_mark{word_get(cr, word::line_count), word_get(cr, word::src_mtime),
+                       word_get(cr, word::src_ctime), word_get(cr, word::column_count), *print};
+}
+
+// Whether the reader still holds the row it held when `mark` was taken.
+inline bool reader_unmoved(const conf_reader_t *cr, const reader_mark &mark) {
+    const std::optional<reader_mark> now = mark_of(cr);
+    return now && *now == mark;
 }
 
 }  // namespace conf_reader_impl

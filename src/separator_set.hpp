@@ -4,7 +4,7 @@
 #ifndef CONF_READER_SEPARATOR_SET_HPP
 #define CONF_READER_SEPARATOR_SET_HPP
 
-#include "vector_unit.hpp"
+#include "blocks/vector_unit.hpp"
 
 #include <array>
 #include <cstddef>

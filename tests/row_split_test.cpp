@@ -66,9 +66,16 @@ const split_case kCases[] = {
     {"a'b\247c'\247d\n", "\247", 3, {"OK", {"a'b", "c'", "d"}, ""}},  // 0xA7 is not 0x27
     {"a\377b\377c\n", "\377", 3, {"OK", {"a", "b", "c"}, ""}},
     {"\xE9t\xE9 \x80 \xFF\n", " ", 3, {"OK", {"\xE9t\xE9", "\x80", "\xFF"}, ""}},
-    {"a b\0 c\n"s, " ", 3, {"ERR_FORMAT", {}, kTwoOfThree}},  // a NUL ends the line's text
-    {"a b c\0d\n"s, " ", 3, {"OK", {"a", "b", "c"}, ""}},
-    {"\0a b c\n"s, " ", 3, {"ERR_NOT_FOUND", {}, ""}},
+    // A data line holding a NUL byte is malformed, wherever the NUL stands; a comment stays one.
+    {"a b\0 c\n"s, " ", 3, {"ERR_FORMAT", {}, kLine1}},
+    {"a b c\0d\n"s, " ", 3, {"ERR_FORMAT", {}, kLine1}},
+    {"a b c d\0\n"s, " ", 3, {"ERR_FORMAT", {}, kLine1}},
+    {"\0a b c\n"s, " ", 3, {"ERR_FORMAT", {}, kLine1}},
+    {"\0\n"s, " ", 3, {"ERR_FORMAT", {}, kLine1}},
+    {" \0 \n"s, " ", 3, {"ERR_FORMAT", {}, kLine1}},
+    {"a b c\0"s, " ", 3, {"ERR_FORMAT", {}, kLine1}},
+    {" # a\0b\n"s, " ", 3, {"ERR_NOT_FOUND", {}, ""}},
+    {"\0# a\n"s, " ", 3, {"ERR_FORMAT", {}, kLine1}},
     {"", " ", 3, {"ERR_NOT_FOUND", {}, ""}},
     {"a b c\n", " ", 1, {"OK", {"a"}, ""}},
     {"a\n", " ", 1, {"OK", {"a"}, ""}},

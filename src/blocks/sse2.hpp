@@ -2,7 +2,7 @@
 #ifndef CONF_READER_VECTOR_SSE2_HPP
 #define CONF_READER_VECTOR_SSE2_HPP
 
-#include "vector_unit.hpp"
+#include "blocks/vector_unit.hpp"
 
 #if defined(CONF_READER_X86)
 

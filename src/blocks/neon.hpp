@@ -3,7 +3,7 @@
 #ifndef CONF_READER_VECTOR_NEON_HPP
 #define CONF_READER_VECTOR_NEON_HPP
 
-#include "vector_unit.hpp"
+#include "blocks/vector_unit.hpp"
 
 #if defined(CONF_READER_ARM)
 

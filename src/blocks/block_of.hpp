@@ -4,7 +4,7 @@
 #ifndef CONF_READER_VECTOR_BLOCK_OF_HPP
 #define CONF_READER_VECTOR_BLOCK_OF_HPP
 
-#include "vector/block_word.hpp"
+#include "blocks/block_word.hpp"
 
 #include <cstddef>
 #include <utility>

@@ -1,6 +1,6 @@
-// The bit logic of a block pass, the same for every vector unit, which supplies the masks of each
-// block (bit i for byte i) and counts line feeds. With a carry bit per chain from one block to the
-// next:
+// The bit logic of a keyed scan's skip over lines it has no use for, the same for every vector
+// unit, which supplies the masks of each block (bit i for byte i) and counts line feeds. With a
+// carry bit per chain from one block to the next:
 //   starts = ~S & ((S | L) << 1)          token starts (a bare line feed after a separator too)
 //   halts  = starts | L                   where a search for the next token stops
 //   first  = (~halts + (L << 1)) & halts  each line's first token, all lines at once
@@ -8,15 +8,15 @@
 //   next   = (~halts + (column << 1)) & halts   each row's next column, or the line feed that
 //                                          shows the row short of it
 // A row short of a column, a NUL, a candidate for the key, a line that may be over a piece and the
-// end of what was read are trouble; the pass stops at the start of the line of the first of them.
+// end of what was read are trouble; the skip stops at the start of the line of the first of them.
 // Bits after an erroneous chain may be false, but they lie after the trouble that made them.
 #ifndef CONF_READER_BLOCK_LINES_HPP
 #define CONF_READER_BLOCK_LINES_HPP
 
-#include "block_limits.hpp"
+#include "blocks/block_limits.hpp"
+#include "blocks/block_word.hpp"
+#include "blocks/word_bits.hpp"
 #include "separator_set.hpp"
-#include "vector/block_word.hpp"
-#include "vector/word_bits.hpp"
 
 #include <array>
 #include <cstddef>
@@ -36,15 +36,14 @@ struct block_masks {
     Word keys;       // bytes that may start the key, by the vector unit's probe of a byte or two
 };
 
-// What a pass looks for, settled once before it starts.
+// What a skip looks for, settled once before it starts.
 template <class Word>
-struct pass_plan {
-    Word rows_stop;       // all ones: every row needs a closer look
-    uint32_t key_column;  // the column that may hold the key; none at or past the pass's count
+struct skip_plan {
+    uint32_t key_column;  // the column that may hold the key; none at or past the skip's count
     const char *key;
     size_t key_length;
     const separator_set *separators;
-    uint32_t line_most;  // the longest line the pass may pass, its line feed included
+    uint32_t line_most;  // the longest line the skip may pass, its line feed included
 };
 
 // Where the vector unit probes for the key: the bytes at `first` and `second` of it (the last two
@@ -77,7 +76,7 @@ namespace block_bits {
 // `trouble` and the first of the `candidates` before it whose token is the key.
 template <class Word>
 [[gnu::noinline]] Word candidates_settle(const char *block, Word trouble, Word candidates,
-                                         const pass_plan<Word> &plan) {
+                                         const skip_plan<Word> &plan) {
     const Word before = trouble == 0 ? ~Word{0} : below_lowest(trouble);
     for (Word left = candidates & before; left != 0; left &= left - 1) {
         const unsigned at = lowest(left);
@@ -91,19 +90,19 @@ template <class Word>
 }  // namespace block_bits
 
 // The start of the line that holds the first byte of the block at `block`: after the last line
-// feed before it, or the pass's start.
+// feed before it, or the skip's start.
 [[gnu::noinline]] inline size_t line_start_before(const char *text, size_t block) {
     const void *feed = ::memrchr(text, '\n', block);
     return feed == nullptr ? 0 : static_cast<size_t>(static_cast<const char *>(feed) - text) + 1;
 }
 
-// The trouble of a block that a pass cannot simply go through, once candidates for the key that
+// The trouble of a block that a skip cannot simply go through, once candidates for the key that
 // do not hold it are dropped; for a block without a line feed, trouble at its first byte when its
 // line may be longer than the plan's longest, as it may end at the next block's last byte. A line
 // with no such block is shorter than two blocks.
 template <class Word>
 [[gnu::noinline]] Word trouble_settle(const char *text, size_t at, const block_masks<Word> &b,
-                                      Word trouble, Word candidates, const pass_plan<Word> &plan) {
+                                      Word trouble, Word candidates, const skip_plan<Word> &plan) {
     constexpr size_t kBitsOf = block_bits::kBits<Word>;
     if (b.feeds == 0 && at + kBitsOf - line_start_before(text, at) > plan.line_most - kBitsOf) {
         trouble |= 1U;
@@ -111,16 +110,16 @@ template <class Word>
     return block_bits::candidates_settle<Word>(text + at, trouble, candidates, plan);
 }
 
-// A pass's carries from one block to the next.
+// A skip's carries from one block to the next.
 template <class Word, uint32_t Columns>
-struct pass_carries {
+struct skip_carries {
     Word after_stop = 1;  // the byte before the block is a separator or line feed
     // Where each chain's search goes on at the block's first byte: its column bit was the last
     // byte of the block before, or its search ran past it (never both: a column bit is a halt).
-    std::array<unsigned char, Columns> chains{1};  // the pass begins a line
+    std::array<unsigned char, Columns> chains{1};  // the skip begins a line
 };
 
-// A block the pass cannot simply go through: where it is, and what the chains found there.
+// A block the skip cannot simply go through: where it is, and what the chains found there.
 template <class Word>
 struct block_stop {
     size_t at;
@@ -132,8 +131,8 @@ struct block_stop {
 // the carries are then those after that block.
 template <uint32_t Columns, class Blocks>
 [[gnu::always_inline]] inline block_stop<typename Blocks::word> blocks_run(
-    Blocks &blocks, const char *text, size_t at, const pass_plan<typename Blocks::word> &plan,
-    uint32_t key_column, pass_carries<typename Blocks::word, Columns> &carry) {
+    Blocks &blocks, const char *text, size_t at, uint32_t key_column,
+    skip_carries<typename Blocks::word, Columns> &carry) {
     using word = typename Blocks::word;
     using namespace block_bits;
     for (;; at += kBits<word>) {
@@ -151,7 +150,7 @@ template <uint32_t Columns, class Blocks>
         columns[0] =
             add_carry<word>(searching, b.feeds << 1U, carry.chains[0]) & halts & ~feeds_hashes;
         carry.chains[0] |= static_cast<unsigned char>(top_bit(b.feeds));
-        word trouble = columns[0] & plan.rows_stop;
+        word trouble = 0;
         [&]<uint32_t... I>(std::integer_sequence<uint32_t, I...>) {
             (
                 [&] {
@@ -174,23 +173,22 @@ template <uint32_t Columns, class Blocks>
     }
 }
 
-// Passes over the lines at the front of `text`, whose bytes the read buffer follows with zeros,
+// Skips the lines at the front of `text`, whose bytes the read buffer follows with zeros,
 // that `plan` lets pass: answers the offset of the first line it leaves, `blocks` having counted
 // the line feeds before it. `Blocks` supplies the masks of each block of kBits<word> bytes: scan()
 // for the blocks in turn, which may count their line feeds, at() for a block once more, which does
 // not; feeds_add() counts a block passed, feeds_stop() the line feeds passed in the block stopped
 // at.
 template <uint32_t Columns, class Blocks>
-[[gnu::always_inline]] inline size_t blocks_pass(Blocks &blocks, const char *text,
-                                                 const pass_plan<typename Blocks::word> &plan) {
+[[gnu::always_inline]] inline size_t blocks_skip(Blocks &blocks, const char *text,
+                                                 const skip_plan<typename Blocks::word> &plan) {
     using word = typename Blocks::word;
     using namespace block_bits;
     static_assert(Columns >= 1 && Columns <= kBlockColumnsMost);
-    pass_carries<word, Columns> carry;
+    skip_carries<word, Columns> carry;
     const uint32_t key_column = plan.key_column < Columns ? plan.key_column : Columns;
     for (size_t at = 0;; at += kBits<word>) {
-        const block_stop<word> stop =
-            blocks_run<Columns>(blocks, text, at, plan, key_column, carry);
+        const block_stop<word> stop = blocks_run<Columns>(blocks, text, at, key_column, carry);
         at = stop.at;
         const block_masks<word> b = blocks.at(text + at);  // kept in no register across the run
         const word nuls = b.nuls_seen != 0 ? blocks.nuls(text + at) : 0;

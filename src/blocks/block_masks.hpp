@@ -1,15 +1,15 @@
-// The masks of each block for blocks_pass, from any vector unit's block type: separators, line
+// The masks of each block for blocks_skip, from any vector unit's block type: separators, line
 // feeds and the key's probe from compares; "#" and NUL, rare in rows, looked for only where the
 // block holds either. Line feeds are counted in byte counters where the unit keeps them, else from
 // the masks of the blocks passed.
 #ifndef CONF_READER_BLOCK_UNIT_HPP
 #define CONF_READER_BLOCK_UNIT_HPP
 
-#include "block_lines.hpp"
+#include "blocks/block_of.hpp"
+#include "blocks/block_skip.hpp"
+#include "blocks/block_word.hpp"
+#include "blocks/word_bits.hpp"
 #include "separator_set.hpp"
-#include "vector/block_of.hpp"
-#include "vector/block_word.hpp"
-#include "vector/word_bits.hpp"
 
 #include <bit>
 #include <cstddef>
@@ -146,11 +146,11 @@ private:
 // The pass of `Unit` over `text` for `Patterns` separators and `Columns` columns: the offset of the
 // first line it leaves, with `lines` the lines before it.
 template <class Unit, size_t Patterns, uint32_t Columns>
-[[gnu::always_inline]] inline size_t unit_pass(const char *text, const separator_set &separators,
+[[gnu::always_inline]] inline size_t unit_skip(const char *text, const separator_set &separators,
                                                const key_probe &probe,
-                                               const pass_plan<block_word> &plan, uint32_t &lines) {
+                                               const skip_plan<block_word> &plan, uint32_t &lines) {
     unit_blocks<Unit, Patterns> blocks(separators, probe);
-    const size_t passed = blocks_pass<Columns>(blocks, text, plan);
+    const size_t passed = blocks_skip<Columns>(blocks, text, plan);
     lines = blocks.feeds_counted();
     return passed;
 }

@@ -1,0 +1,230 @@
+// Rows split on the masks of the read buffer's blocks: a block's separators and line feeds give the
+// start and the end of every token in it at once,
+//   stops  = S | L
+//   starts = ~stops & (stops << 1 | carry)     a token's first byte
+//   ends   = stops & ~(stops << 1 | carry)     the byte after a token: a separator or the line feed
+// so a row's columns are its line's first starts and ends, found a few bit operations a column with
+// no byte loop, whatever the line's length up to a piece. Comment and empty lines are passed over.
+// A line the masks cannot settle alone (short of a column, a column of nothing, a "#" token inside
+// the row, a NUL byte, a line that may be longer than a piece, a last line without a line feed) is
+// left where it starts, for the tokenizer, whose answers the masks' agree with on every other line.
+#ifndef CONF_READER_BLOCK_SPLIT_HPP
+#define CONF_READER_BLOCK_SPLIT_HPP
+
+#include "blocks/block_of.hpp"
+#include "blocks/block_word.hpp"
+#include "blocks/word_bits.hpp"
+#include "line_source.hpp"
+#include "line_tokens.hpp"
+#include "separator_set.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+// Vectors pass between the unit's helpers and this code, which has no target of its own, only
+// where all of it is inlined into the unit's entry: no vector crosses a call, so GCC's note on
+// the calling convention of vectors does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace conf_reader_impl {
+
+// Where a split stands between calls: the block it is in and that block's masks, valid while
+// `base + at` is where the next line starts in a buffer that has not moved since. Bits below `at`
+// are lines already handed out.
+struct split_cursor {
+    char *base = nullptr;
+    block_word starts = 0;
+    block_word ends = 0;
+    block_word feeds = 0;
+    block_word hashes = 0;  // "#" bytes
+    block_word nuls = 0;
+    unsigned at = 0;
+    bool after_stop = true;  // the last byte of the block is a separator or a line feed
+
+    void reset() { base = nullptr; }
+};
+
+// Why a split stopped.
+enum class split_stop : uint8_t {
+    row,    // a row with all its columns, in `out`
+    other,  // a line for the tokenizer
+    more,   // a line that runs past the bytes read so far
+};
+
+struct split_result {
+    split_stop stop;
+    uint32_t passed;  // the comment and empty lines passed over before the stop
+    size_t length;    // the bytes of those lines, and of the row's line for a row
+};
+
+// The masks of one block, by the vector unit `Unit` under a set of `Patterns` separators.
+template <class Unit, size_t Patterns>
+class split_masks {
+public:
+    using block = block_of<Unit>;
+    using vec = typename Unit::vec;
+
+    [[gnu::always_inline]] explicit split_masks(const separator_set &separators)
+        : feed_(Unit::splat('\n')), hash_(Unit::splat('#')), zero_(Unit::zero()) {
+        for (size_t i = 0; i < Patterns; ++i) {
+            separators_[i] = Unit::splat(separators.patterns()[i][0]);
+        }
+    }
+
+    // Loads the block at `p`, which starts before `text_end`, into `c`: its bits at and after
+    // `text_end` are cleared, as the bytes there are not the file's. `after_stop` tells whether
+    // the byte before `p` ends a token (at a line's start it does).
+    [[gnu::always_inline]] void load(split_cursor &c, char *p, const char *text_end,
+                                     bool after_stop) const {
+        using namespace block_bits;
+        const block bytes = block::load(p);
+        block separators = bytes.eq(separators_[0]);
+        for (size_t i = 1; i < Patterns; ++i) {
+            separators = separators.either(bytes.eq(separators_[i]));
+        }
+        const block feeds = bytes.eq(feed_);
+        const block_word stops = separators.either(feeds).mask();
+        const block_word before = (stops << 1U) | block_word{after_stop};
+        block_word valid = ~block_word{0};
+        if (static_cast<size_t>(text_end - p) < kBlockBytes) {
+            valid = (block_word{1} << static_cast<unsigned>(text_end - p)) - 1;
+        }
+        c.base = p;
+        c.at = 0;
+        c.starts = ~stops & before & valid;
+        c.ends = stops & ~before & valid;
+        c.feeds = feeds.mask() & valid;
+        c.after_stop = top_bit(stops) != 0;
+        const block hashes = bytes.eq(hash_);
+        const block zeros = bytes.eq(zero_);
+        c.hashes = 0;
+        c.nuls = 0;
+        if constexpr (Unit::kRareByTest) {
+            if (!hashes.either(zeros).any()) [[likely]] {
+                return;
+            }
+        }
+        c.hashes = hashes.mask() & valid;
+        c.nuls = zeros.mask() & valid;
+    }
+
+private:
+    // Plain arrays: std::array would drop the vector type's alignment attribute.
+    vec separators_[Patterns];  // NOLINT(*-avoid-c-arrays)
+    vec feed_;
+    vec hash_;
+    vec zero_;
+};
+
+// The next row at `text`, where a line starts, among the bytes up to `text_end`, which zeros
+// follow (line_source::kOverread of them), for rows of `columns` columns (1 to kMostTokens):
+// comment and empty lines before it are passed over. A row's columns are NUL-terminated in place.
+template <class Unit, size_t Patterns>
+[[gnu::always_inline]] inline split_result split_next(split_cursor &c, char *text,
+                                                      const char *text_end, bool at_eof,
+                                                      const separator_set &separators,
+                                                      uint32_t columns, row_columns &out) {
+    using namespace block_bits;
+    constexpr unsigned kWidth = kBlockBytes;
+    const split_masks<Unit, Patterns> masks(separators);
+    const split_stop end_stop = at_eof ? split_stop::other : split_stop::more;
+    if (c.base == nullptr || c.base + c.at != text) {
+        if (text >= text_end) {
+            return {end_stop, 0, 0};
+        }
+        masks.load(c, text, text_end, true);
+    }
+    uint32_t passed = 0;
+    size_t done = 0;
+    for (;;) {
+        char *const line = c.base + c.at;
+        if (line >= text_end) {
+            return {end_stop, passed, done};
+        }
+        if (c.at == kWidth) {
+            masks.load(c, line, text_end, c.after_stop);
+        }
+        uint32_t found = 0;     // column starts found
+        uint32_t finished = 0;  // of which the ends are found
+        uint32_t bytes = 0;
+        bool comment = false;
+        for (;;) {
+            const block_word here = ~((block_word{1} << c.at) - 1);
+            const block_word feeds = c.feeds & here;
+            // The line's bits in this block: up to its line feed, or to the block's end.
+            const block_word through = feeds != 0 ? (feeds ^ (feeds - 1)) & here : here;
+            const block_word inside = feeds != 0 ? through & ~(feeds & (0 - feeds)) : here;
+            block_word starts = c.starts & inside;
+            if (found == 0 && starts != 0 && (c.hashes & starts & (0 - starts)) != 0) {
+                comment = true;  // its first token begins with "#"
+            }
+            if (!comment) {
+                if ((c.nuls & inside) != 0) {
+                    return {split_stop::other, passed, done};
+                }
+                const block_word taken = starts;
+                const uint32_t found_before = found;
+                for (; starts != 0 && found < columns; starts &= starts - 1) {
+                    out.texts[found++] = c.base + lowest(starts);
+                }
+                // A "#" token after the first ends the row early: the tokenizer says how.
+                block_word popped = taken & ~starts;
+                if (found_before == 0) {
+                    popped &= popped - 1;  // the line's first token, which is no comment
+                }
+                if ((c.hashes & popped) != 0) {
+                    return {split_stop::other, passed, done};
+                }
+                for (block_word ends = c.ends & through; ends != 0 && finished < found;
+                     ends &= ends - 1) {
+                    const auto length =
+                        static_cast<uint32_t>(c.base + lowest(ends) - out.texts[finished]);
+                    out.lengths[finished++] = length;
+                    bytes += length + 1;
+                }
+            }
+            if (feeds != 0) {
+                c.at = lowest(feeds) + 1;
+                break;
+            }
+            // The line goes on past this block.
+            char *const next = c.base + kWidth;
+            if (next - line >= static_cast<ptrdiff_t>(kPieceMax)) {
+                return {split_stop::other, passed, done};  // it may be more than one piece
+            }
+            if (next >= text_end) {
+                return {end_stop, passed, done};
+            }
+            masks.load(c, next, text_end, c.after_stop);
+        }
+        const auto length = static_cast<size_t>(c.base + c.at - line);
+        if (length > kPieceMax) {
+            return {split_stop::other, passed, done};
+        }
+        if (found == 0 || comment) {
+            ++passed;
+            done += length;
+            continue;
+        }
+        if (found < columns) {
+            return {split_stop::other, passed, done};
+        }
+        for (uint32_t i = 0; i < columns; ++i) {
+            line[out.texts[i] - line + out.lengths[i]] = '\0';
+        }
+        out.texts[columns] = nullptr;
+        out.found = {line_outcome::row, columns, bytes};
+        return {split_stop::row, passed, done + length};
+    }
+}
+
+}  // namespace conf_reader_impl
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#endif
