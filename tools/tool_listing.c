@@ -31,8 +31,8 @@ static const char *column_at(const struct tool_listing *listing, const char *con
 }
 
 /* A tab-separated row, gathered so that it goes out in one write: a write a column costs a
- * listing a fifth of its time. A column text is shorter than a line read, so it always fits once
- * the buffer is written out. */
+ * listing a fifth of its time. A column text is shorter than a line read, so each run of it
+ * always fits once the buffer is written out. */
 struct line_buffer {
     char text[2 * CONF_READER_LINE_MAX];
     size_t length;
@@ -45,6 +45,37 @@ static void line_add(struct line_buffer *line, FILE *to, const char *text, size_
     }
     memcpy(line->text + line->length, text, length);
     line->length += length;
+}
+
+/* The bytes that would split a column or a row, or that an escape begins with. */
+static const char escaped[] = "\t\n\r\\";
+
+/* A column as linear TSV writes it: a tab, line feed, carriage return and backslash as \t, \n,
+ * \r and \\, every other byte as it is, so that the listing splits at tabs and line feeds alone,
+ * and a column without those four bytes is written byte for byte. */
+static void column_add(struct line_buffer *line, FILE *to, const char *text) {
+    for (;;) {
+        const size_t plain = strcspn(text, escaped);
+        line_add(line, to, text, plain);
+        text += plain;
+        switch (*text) {
+            case '\0':
+                return;
+            case '\t':
+                line_add(line, to, "\\t", 2);
+                break;
+            case '\n':
+                line_add(line, to, "\\n", 2);
+                break;
+            case '\r':
+                line_add(line, to, "\\r", 2);
+                break;
+            default:
+                line_add(line, to, "\\\\", 2);
+                break;
+        }
+        ++text;
+    }
 }
 
 void tool_listing_row(struct tool_listing *listing, const char *const *columns) {
@@ -64,9 +95,8 @@ void tool_listing_row(struct tool_listing *listing, const char *const *columns) 
         struct line_buffer line;
         line.length = 0;
         for (i = 0; i < count; ++i) {
-            const char *text = column_at(listing, columns, i);
             line_add(&line, to, "\t", i ? 1 : 0);
-            line_add(&line, to, text, strlen(text));
+            column_add(&line, to, column_at(listing, columns, i));
         }
         line_add(&line, to, "\n", 1);
         fwrite(line.text, 1, line.length, to);
