@@ -4,8 +4,6 @@
 
 #include <conf_reader.h>
 
-#include <string.h>
-
 #include "tool_lines.h"
 #include "tool_name.h"
 #include "tool_round.h"
@@ -31,7 +29,7 @@ static int row_count(void *context, conf_reader_t *cr, const char *const *column
 
 /* One attempt; answers 0, or -1 when the file was replaced or changed during it. */
 static int check_attempt(struct tool_source *source, struct check_result *result) {
-    memset(result, 0, sizeof *result);
+    *result = (struct check_result){.pass.status = CONF_READER_OK};
     tool_source_take(source);
     tool_capture_clear(source->capture);
     conf_reader_rewind(source->reader);
@@ -57,14 +55,11 @@ static int lines_warn(struct tool_source *source, struct tool_pass *pass) {
     const struct tool_options *options = source->options;
     const int failed =
         pass->status == CONF_READER_ERR_FORMAT || pass->status == CONF_READER_ERR_NO_SPACE;
-    struct tool_lines lines;
-    int error = 0;
-    memset(&lines, 0, sizeof lines);
-    lines.separators = options->separators;
-    lines.last_line = failed ? pass->line : UINT64_MAX;
-    lines.on_long = piece_warn;
-    lines.context = options;
-    error = tool_lines_scan(source->fd, &lines);
+    struct tool_lines lines = {.separators = options->separators,
+                               .last_line = failed ? pass->line : UINT64_MAX,
+                               .on_long = piece_warn,
+                               .context = options};
+    const int error = tool_lines_scan(source->fd, &lines);
     if (error == 0 && lines.crlf_line != 0) {
         tool_report_crlf(options->file, lines.crlf_line);
     }

@@ -82,11 +82,10 @@ void tool_listing_row(struct tool_listing *listing, const char *const *columns) 
     const struct tool_options *options = listing->options;
     const size_t count = options->field_count ? options->field_count : (size_t)options->columns;
     FILE *to = listing->to;
-    size_t i;
     lead_write(listing);
     if (options->json) {
         fputs(listing->rows == 0 ? "[\n  [" : ",\n  [", to);
-        for (i = 0; i < count; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             fputs(i ? ", " : "", to);
             tool_json_string(to, column_at(listing, columns, i));
         }
@@ -94,7 +93,7 @@ void tool_listing_row(struct tool_listing *listing, const char *const *columns) 
     } else {
         struct line_buffer line;
         line.length = 0;
-        for (i = 0; i < count; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             line_add(&line, to, "\t", i ? 1 : 0);
             column_add(&line, to, column_at(listing, columns, i));
         }

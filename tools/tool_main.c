@@ -47,7 +47,6 @@ static enum tool_exit run(const struct tool_options *options) {
     struct tool_capture capture;
     struct tool_source source;
     enum tool_exit code = TOOL_EXIT_ROWS;
-    uint32_t status = CONF_READER_OK;
     FILE *out = tool_capture_start(&capture);
     if (out == 0) {
         tool_report_error("standard output", strerror(errno));
@@ -56,7 +55,7 @@ static enum tool_exit run(const struct tool_options *options) {
     if (!isatty(fileno(out))) {
         setvbuf(out, 0, _IOFBF, OUTPUT_BUFFER);
     }
-    status = tool_source_open(&source, options, &capture);
+    const uint32_t status = tool_source_open(&source, options, &capture);
     if (status != CONF_READER_OK) {
         code = tool_report_status(options, status);
     } else {

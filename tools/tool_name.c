@@ -23,8 +23,7 @@ static const char *short_escape(unsigned char byte) {
 }
 
 static void hex_write(FILE *to, const unsigned char *s, size_t length) {
-    size_t i;
-    for (i = 0; i < length; ++i) {
+    for (size_t i = 0; i < length; ++i) {
         fprintf(to, "\\x%02X", (unsigned)s[i]);
     }
 }

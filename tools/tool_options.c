@@ -3,7 +3,6 @@
 
 #include <errno.h>
 #include <getopt.h>
-#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -28,13 +27,18 @@ static const struct option long_options[] = {{"separators", required_argument, 0
                                              {"version", no_argument, 0, OPT_VERSION},
                                              {0, 0, 0, 0}};
 
-__attribute__((format(printf, 1, 2))) static int refuse(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    fputs("conf-reader: ", stderr);
-    vfprintf(stderr, format, args);
-    fputs("\nTry 'conf-reader --help'.\n", stderr);
-    va_end(args);
+/* Every refusal ends so. */
+#define TRY_HELP "\nTry 'conf-reader --help'.\n"
+
+static int refuse(const char *message) {
+    fprintf(stderr, "conf-reader: %s" TRY_HELP, message);
+    return -1;
+}
+
+/* "-f: column 3 is outside a row of 3 columns" */
+static int refuse_outside(const char *option, int32_t column, int32_t columns) {
+    fprintf(stderr, "conf-reader: %s: column %d is outside a row of %d columns" TRY_HELP, option,
+            (int)column, (int)columns);
     return -1;
 }
 
@@ -43,7 +47,7 @@ __attribute__((format(printf, 1, 2))) static int refuse(const char *format, ...)
 static int refuse_showing(const char *before, const char *shown, size_t length, const char *after) {
     fprintf(stderr, "conf-reader: %s", before);
     tool_name_write_part(stderr, shown, length);
-    fprintf(stderr, "%s\nTry 'conf-reader --help'.\n", after);
+    fprintf(stderr, "%s" TRY_HELP, after);
     return -1;
 }
 
@@ -54,7 +58,7 @@ static int refuse_quoting(const char *before, const char *shown, const char *aft
 /* A whole decimal number from `min` to `max`, nothing else: no sign games, no trailing text. */
 static int number_parse(const char *text, long min, long max, int32_t *value) {
     char *end = 0;
-    long parsed;
+    long parsed = 0;
     if (*text < '0' || *text > '9') {
         return -1;
     }
@@ -201,7 +205,6 @@ static int option_refuse(int found, char **argv) {
 
 /* Checks that need COLUMNS, and the options that do not go together. */
 static int options_check(const struct tool_options *options, int key_column_given) {
-    size_t i;
     if (options->mode == TOOL_CHECK &&
         (options->key || options->field_count || options->json || options->watch)) {
         return refuse("--check takes no -k, -f, --json or --watch");
@@ -210,13 +213,11 @@ static int options_check(const struct tool_options *options, int key_column_give
         return refuse("-c needs -k");
     }
     if (options->key_column >= options->columns) {
-        return refuse("-c: column %d is outside a row of %d columns", (int)options->key_column,
-                      (int)options->columns);
+        return refuse_outside("-c", options->key_column, options->columns);
     }
-    for (i = 0; i < options->field_count; ++i) {
+    for (size_t i = 0; i < options->field_count; ++i) {
         if (options->fields[i] >= options->columns) {
-            return refuse("-f: column %d is outside a row of %d columns", (int)options->fields[i],
-                          (int)options->columns);
+            return refuse_outside("-f", options->fields[i], options->columns);
         }
     }
     return 0;
@@ -224,10 +225,8 @@ static int options_check(const struct tool_options *options, int key_column_give
 
 int tool_options_parse(struct tool_options *options, int argc, char **argv) {
     int key_column_given = 0;
-    int found;
-    memset(options, 0, sizeof *options);
-    options->mode = TOOL_PRINT;
-    options->separators = " \t";
+    int found = 0;
+    *options = (struct tool_options){.mode = TOOL_PRINT, .separators = " \t"};
     opterr = 0;
     while ((found = getopt_long(argc, argv, ":s:k:c:f:w:h", long_options, 0)) != -1) {
         const int taken = found == '?' || found == ':'

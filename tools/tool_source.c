@@ -21,7 +21,6 @@ uint32_t tool_source_open(struct tool_source *source, const struct tool_options 
                           struct tool_capture *capture) {
     const uint64_t size = buffer_size(options);
     void *buffer = size <= UINT32_MAX ? malloc((size_t)size) : 0;
-    uint32_t status = CONF_READER_OK;
     source->options = options;
     source->capture = capture;
     source->size = (uint32_t)size;
@@ -31,7 +30,8 @@ uint32_t tool_source_open(struct tool_source *source, const struct tool_options 
         free(buffer);
         return CONF_READER_ERR_SYSTEM + ENOMEM;
     }
-    status = conf_reader_src_file_set(source->reader, options->file, options->columns);
+    const uint32_t status =
+        conf_reader_src_file_set(source->reader, options->file, options->columns);
     if (status != CONF_READER_OK) {
         tool_source_close(source);
     }
@@ -82,10 +82,7 @@ int tool_source_same(const struct tool_source *source) {
 }
 
 enum tool_look tool_source_look(struct tool_source *source, uint32_t line) {
-    struct tool_lines lines;
-    memset(&lines, 0, sizeof lines);
-    lines.separators = source->options->separators;
-    lines.last_line = line;
+    struct tool_lines lines = {.separators = source->options->separators, .last_line = line};
     if (!tool_source_same(source) || tool_lines_scan(source->fd, &lines) != 0) {
         return TOOL_LOOK_NONE;
     }

@@ -17,9 +17,9 @@
  * copies it over, with the stamp of the very version listed. The watcher's diagnostics are the
  * round's to report, not its own. */
 static uint32_t watcher_take(struct tool_source *watcher) {
-    uint32_t status = CONF_READER_OK;
     conf_reader_rewind(watcher->reader);
-    status = conf_reader_fetch(watcher->reader, watcher->options->separators, 0, 0, 0);
+    const uint32_t status =
+        conf_reader_fetch(watcher->reader, watcher->options->separators, 0, 0, 0);
     tool_capture_collect(watcher->capture);
     tool_capture_clear(watcher->capture);
     return status;

@@ -27,7 +27,7 @@ int main(int argc, char **argv) {
     buffer = malloc(size); /* exactly: a sanitizer build sees any byte used beyond it */
     cr = conf_reader_prepare(buffer, size);
     if (cr != 0) {
-        status = conf_reader_src_file_set(cr, argv[1], (int32_t)atoi(argv[2]));
+        status = conf_reader_src_file_set(cr, argv[1], (int32_t)strtol(argv[2], 0, 10));
     }
     if (status == CONF_READER_OK) {
         status = conf_reader_pass(cr, argv[3], 0, row_pass, 0);
