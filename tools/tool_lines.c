@@ -94,7 +94,15 @@ static int chunk_scan(struct scan *scan, const char *at, const char *end) {
         if (feed == 0) {
             return 0;
         }
-        line_end(scan, 1);
+        if (scan->length < PIECE && scan->last != '\r' && scan->line != scan->lines->last_line) {
+            /* one piece, no CR and no look: nearly every line, numbered here at little cost */
+            scan->start = scan->start < 0 ? -1 : scan->start + (off_t)scan->length + 1;
+            ++scan->line;
+            scan->length = 0;
+            scan->last = 0;
+        } else {
+            line_end(scan, 1);
+        }
         if (scan->line > scan->lines->last_line) {
             return 1;
         }

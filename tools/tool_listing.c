@@ -31,51 +31,51 @@ static const char *column_at(const struct tool_listing *listing, const char *con
 }
 
 /* A tab-separated row, gathered so that it goes out in one write: a write a column costs a
- * listing a fifth of its time. A column text is shorter than a line read, so each run of it
- * always fits once the buffer is written out. */
+ * listing a fifth of its time. A column text is shorter than a line read, so it always fits,
+ * escaped, once the buffer is written out. */
 struct line_buffer {
-    char text[2 * CONF_READER_LINE_MAX];
+    char text[4 * CONF_READER_LINE_MAX];
     size_t length;
 };
 
-static void line_add(struct line_buffer *line, FILE *to, const char *text, size_t length) {
+/* The most bytes a column takes once escaped: every byte of the longest text doubled. */
+enum { COLUMN_MOST = 2 * (CONF_READER_LINE_MAX - 1) };
+
+/* The letter of the escape of each byte, as linear TSV writes it: a tab, line feed, carriage
+ * return and backslash, which would split a column or a row or begin an escape, as \t, \n, \r
+ * and \\; 0 for a byte written as it is. */
+static const char escapes[256] = {['\t'] = 't', ['\n'] = 'n', ['\r'] = 'r', ['\\'] = '\\'};
+
+static void line_room(struct line_buffer *line, FILE *to, size_t length) {
     if (line->length + length > sizeof line->text) {
         fwrite(line->text, 1, line->length, to); /* -f repeating long columns: rare */
         line->length = 0;
     }
+}
+
+static void line_add(struct line_buffer *line, FILE *to, const char *text, size_t length) {
+    line_room(line, to, length);
     memcpy(line->text + line->length, text, length);
     line->length += length;
 }
 
-/* The bytes that would split a column or a row, or that an escape begins with. */
-static const char escaped[] = "\t\n\r\\";
-
-/* A column as linear TSV writes it: a tab, line feed, carriage return and backslash as \t, \n,
- * \r and \\, every other byte as it is, so that the listing splits at tabs and line feeds alone,
- * and a column without those four bytes is written byte for byte. */
+/* A column escaped, copied a byte at a time: the bytes are looked at once, as they are copied. A
+ * column without those four bytes is written byte for byte. */
 static void column_add(struct line_buffer *line, FILE *to, const char *text) {
-    for (;;) {
-        const size_t plain = strcspn(text, escaped);
-        line_add(line, to, text, plain);
-        text += plain;
-        switch (*text) {
-            case '\0':
-                return;
-            case '\t':
-                line_add(line, to, "\\t", 2);
-                break;
-            case '\n':
-                line_add(line, to, "\\n", 2);
-                break;
-            case '\r':
-                line_add(line, to, "\\r", 2);
-                break;
-            default:
-                line_add(line, to, "\\\\", 2);
-                break;
+    const unsigned char *s = (const unsigned char *)text;
+    char *at = 0;
+    line_room(line, to, COLUMN_MOST);
+    at = line->text + line->length;
+    for (; *s != '\0'; ++s) {
+        const char escape = escapes[*s];
+        if (escape == 0) {
+            *at++ = (char)*s;
+        } else {
+            *at++ = '\\';
+            *at++ = escape;
         }
-        ++text;
     }
+    line->length = (size_t)(at - line->text);
 }
 
 void tool_listing_row(struct tool_listing *listing, const char *const *columns) {
