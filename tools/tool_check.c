@@ -32,10 +32,7 @@ static int check_attempt(struct tool_source *source, struct check_result *result
     *result = (struct check_result){.pass.status = CONF_READER_OK};
     tool_source_take(source);
     tool_capture_clear(source->capture);
-    conf_reader_rewind(source->reader);
-    result->pass.status =
-        conf_reader_pass(source->reader, source->options->separators, 0, row_count, result);
-    tool_capture_collect(source->capture);
+    result->pass.status = tool_source_pass(source, row_count, result);
     result->pass.line = conf_reader_line_get(source->reader);
     if (source->fd >= 0 && !tool_source_same(source)) {
         tool_source_drop(source);
@@ -59,7 +56,7 @@ static int lines_warn(struct tool_source *source, struct tool_pass *pass) {
                                .last_line = failed ? pass->line : UINT64_MAX,
                                .on_long = piece_warn,
                                .context = options};
-    const int error = tool_lines_scan(source->fd, &lines);
+    const int error = tool_source_scan(source, &lines);
     if (error == 0 && lines.crlf_line != 0) {
         tool_report_crlf(options->file, lines.crlf_line);
     }

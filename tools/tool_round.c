@@ -1,4 +1,4 @@
-/* tool_round.c: the listing through conf_reader_pass, the keyed row through a keyed fetch. */
+/* tool_round.c: the listing through a pass of the library, the keyed row through a keyed fetch. */
 #include "tool_round.h"
 
 #include <conf_reader.h>
@@ -42,9 +42,7 @@ static void every_row(struct tool_source *source, struct tool_listing *listing,
     list.listing = listing;
     list.watcher = watcher;
     list.write_error = 0;
-    conf_reader_rewind(source->reader);
-    pass->status =
-        conf_reader_pass(source->reader, source->options->separators, 0, row_write, &list);
+    pass->status = tool_source_pass(source, row_write, &list);
     pass->write_error = list.write_error;
     if (pass->status == CONF_READER_ERR_NOT_FOUND && listing->rows > 0) {
         pass->status = CONF_READER_OK; /* every row was handed out */
@@ -55,9 +53,7 @@ static void every_row(struct tool_source *source, struct tool_listing *listing,
  * between the two. */
 static uint32_t keyed_fetch(struct tool_source *source, const char **texts) {
     const struct tool_options *options = source->options;
-    uint32_t status = conf_reader_fetch(source->reader, options->separators, options->key,
-                                        options->key_column, 0);
-    tool_capture_collect(source->capture);
+    uint32_t status = tool_source_fetch(source, options->key, options->key_column);
     for (int32_t i = 0; status == CONF_READER_OK && i < options->columns; ++i) {
         texts[i] = conf_reader_column_get(source->reader, i, &status);
     }

@@ -81,9 +81,29 @@ int tool_source_same(const struct tool_source *source) {
            now.st_ctim.tv_nsec == before->st_ctim.tv_nsec;
 }
 
+uint32_t tool_source_pass(struct tool_source *source, conf_reader_row_fn on_row, void *context) {
+    conf_reader_rewind(source->reader);
+    const uint32_t status =
+        conf_reader_pass(source->reader, source->options->separators, 0, on_row, context);
+    tool_capture_collect(source->capture);
+    return status;
+}
+
+uint32_t tool_source_fetch(struct tool_source *source, const char *key, int32_t key_column) {
+    conf_reader_rewind(source->reader);
+    const uint32_t status =
+        conf_reader_fetch(source->reader, source->options->separators, key, key_column, 0);
+    tool_capture_collect(source->capture);
+    return status;
+}
+
+int tool_source_scan(struct tool_source *source, struct tool_lines *lines) {
+    return tool_lines_scan(source->fd, lines);
+}
+
 enum tool_look tool_source_look(struct tool_source *source, uint32_t line) {
     struct tool_lines lines = {.separators = source->options->separators, .last_line = line};
-    if (!tool_source_same(source) || tool_lines_scan(source->fd, &lines) != 0) {
+    if (!tool_source_same(source) || tool_source_scan(source, &lines) != 0) {
         return TOOL_LOOK_NONE;
     }
     return lines.look;

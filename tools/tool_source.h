@@ -43,6 +43,19 @@ void tool_source_take(struct tool_source *source);
  * was taken read that version too. */
 int tool_source_same(const struct tool_source *source);
 
+/* Every row from the top of the file, through one pass of the library (no wait for a missing
+ * file), each to `on_row` while the reader holds it; what the library prints is collected into
+ * the capture. Answers the pass's status; the reader's line word tells where a failure lies. */
+uint32_t tool_source_pass(struct tool_source *source, conf_reader_row_fn on_row, void *context);
+
+/* The first row, or with a key the first row whose column `key_column` holds it, through one
+ * fetch of the library; the reader holds it after CONF_READER_OK. */
+uint32_t tool_source_fetch(struct tool_source *source, const char *key, int32_t key_column);
+
+/* Reads the lines of the version taken through the tool's own descriptor, as tool_lines_scan
+ * does. Answers 0, or the errno of a failed read. */
+int tool_source_scan(struct tool_source *source, struct tool_lines *lines);
+
 /* What the piece numbered `line` of the version taken holds, when the path still names it. */
 enum tool_look tool_source_look(struct tool_source *source, uint32_t line);
 

@@ -17,10 +17,7 @@
  * copies it over, with the stamp of the very version listed. The watcher's diagnostics are the
  * round's to report, not its own. */
 static uint32_t watcher_take(struct tool_source *watcher) {
-    conf_reader_rewind(watcher->reader);
-    const uint32_t status =
-        conf_reader_fetch(watcher->reader, watcher->options->separators, 0, 0, 0);
-    tool_capture_collect(watcher->capture);
+    const uint32_t status = tool_source_fetch(watcher, 0, 0);
     tool_capture_clear(watcher->capture);
     return status;
 }

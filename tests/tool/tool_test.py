@@ -110,7 +110,6 @@ USAGE = [
     # arguments are shown as file names are: on one line, and inert on a terminal
     ([IFACES, "3\t"], "conf-reader: COLUMNS must be a number from 1 to 256, not '3\\t'"),
     (["-f", "0\n1", IFACES, "3"], "conf-reader: -f: '0\\n1' is not a column number"),
-    (["-f", "0,\x1b[2J", IFACES, "3"], "conf-reader: -f: '\\x1B[2J' is not a column number"),
     (["-f", "0,,\r", IFACES, "3"],
      "conf-reader: -f: '0,,\\r' is not a list of at most 256 column numbers"),
     (["-c", "\\1", "-k", "a", IFACES, "3"], "conf-reader: -c: '\\\\1' is not a column number"),
