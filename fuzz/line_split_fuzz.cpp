@@ -42,7 +42,8 @@ void split_check(std::string_view bytes, const std::string &separators,
         }
         for (const bool at_eof : {true, false}) {
             const block_model::walk walk = block_model::split_walk(
-                bytes, at_eof, separators.c_str(), columns, split_of(unit, set.pattern_count()));
+                bytes, at_eof, separators.c_str(), columns, split_batch::rows_most(columns),
+                split_of(unit, set.pattern_count()));
             check(walk.first.sound, walk.first.why);
         }
     }
@@ -59,7 +60,7 @@ uint32_t line_status(conf_reader_t *cr, std::string_view piece,
     std::memcpy(copy.data(), piece.data(), piece.size());
     row_columns line{};
     tokens_find(copy.data(), piece.size(), set, wanted.column_count(), line);
-    const line_taken taken = line_settle(cr, line, wanted, number, room);
+    const line_taken taken = line_settle(cr, line.view(), wanted, number, room);
     switch (taken.verdict) {
         case line_verdict::found:
             return CONF_READER_OK;
