@@ -561,7 +561,8 @@ pass_seen rows_of(confr::reader_ref rd) {
     for (const confr::row &r : rd.rows(seen.err)) {
         std::string line = std::to_string(r.line()) + ":";
         for (std::int32_t i = 0; i < 2; ++i) {
-            line += " " + text_of(r[i]);
+            line += ' ';  // not " " + text: g++ 12 at -O2 reports a false -Wrestrict there
+            line += text_of(r[i]);
         }
         seen.rows.push_back(line);
     }
@@ -574,7 +575,8 @@ pass_seen pass_of(confr::reader_ref rd) {
         EXPECT_EQ(r.size(), 2U);
         std::string line = std::to_string(r.line()) + ":";
         for (std::size_t i = 0; i < r.size(); ++i) {
-            line += " " + std::string(r[i]);
+            line += ' ';
+            line += r[i];
         }
         EXPECT_TRUE(r[r.size()].empty()) << "outside the row";
         seen.rows.push_back(line);
