@@ -58,10 +58,14 @@ typedef struct conf_reader conf_reader_t;
 #define CONF_READER_ERR_SYSTEM UINT32_C(0x80750000)
 
 /* The inline helpers below spell casts and the null pointer as the including language does, so
- * that they compile without a warning as C and as C++. */
+ * that they compile without a warning as C and as C++. Before C++11, GNU compilers' __null is the
+ * null pointer that -Wzero-as-null-pointer-constant takes, where a 0 would draw it. */
 #if defined(__cplusplus) && __cplusplus >= 201103L
 #define CONF_READER_CAST_(type, value) (static_cast<type>(value))
 #define CONF_READER_NULL_ nullptr
+#elif defined(__cplusplus) && defined(__GNUG__)
+#define CONF_READER_CAST_(type, value) (static_cast<type>(value))
+#define CONF_READER_NULL_ __null
 #elif defined(__cplusplus)
 #define CONF_READER_CAST_(type, value) (static_cast<type>(value))
 #define CONF_READER_NULL_ 0
