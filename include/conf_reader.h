@@ -102,7 +102,7 @@ static inline const char *conf_reader_status_text(uint32_t status) {
         case CONF_READER_OK:
             return "success";
         case CONF_READER_ERR_INVALID:
-            return "not a reader, a null argument, no source or a column outside the row";
+            return "invalid argument: not a reader, no source, or a value the call does not take";
         case CONF_READER_ERR_NO_SPACE:
             return "the reader buffer is too small";
         case CONF_READER_SKIP:

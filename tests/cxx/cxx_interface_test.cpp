@@ -242,7 +242,7 @@ TEST(CxxErrors, StatusWordsMapToKindsAndCodes) {
     const error_case cases[] = {
         {CONF_READER_OK, confr::errc{}, 0, {}, "success"},
         {CONF_READER_ERR_INVALID, confr::errc::invalid, 0, confr::errc::invalid,
-         "not a reader, a null argument, no source or a column outside the row"},
+         "invalid argument: not a reader, no source, or a value the call does not take"},
         {CONF_READER_ERR_NO_SPACE, confr::errc::no_space, 0, confr::errc::no_space,
          "the reader buffer is too small"},
         {CONF_READER_ERR_NOT_FOUND, confr::errc::not_found, 0, confr::errc::not_found,
