@@ -446,9 +446,8 @@ TEST(ReaderLifecycle, ColumnCountsOutsideARowAreRefused) {
         EXPECT_EQ(word_get(header, word::src_set), c.status == CONF_READER_ERR_NO_SPACE ? 0U : 1U);
         EXPECT_EQ(word_get(header, word::column_count),
                   kept ? 2U : static_cast<uint32_t>(c.columns));
-        EXPECT_EQ(conf_reader_rewind(cr), c.status == CONF_READER_ERR_NO_SPACE
-                                              ? CONF_READER_ERR_INVALID
-                                              : CONF_READER_OK);
+        EXPECT_EQ(conf_reader_rewind(cr),
+                  c.status == CONF_READER_ERR_NO_SPACE ? CONF_READER_ERR_INVALID : CONF_READER_OK);
     }
     reader_buffer wide(8192);
     EXPECT_EQ(conf_reader_src_file_set(wide.get(), rows.c_str(), CONF_READER_COLUMNS_MAX),

@@ -692,10 +692,14 @@ TEST(CxxRow, IndexesOfAnyIntegerTypeAndThePath) {
     const std::size_t first = 0;
     std::vector<std::string> seen;
     ASSERT_FALSE(rd.pass([&](const confr::row_view &r) {
-        seen = {std::string(r[-1]),           std::string(r[first]),
-                std::string(r[last]),         std::string(r[static_cast<unsigned char>(1)]),
-                std::string(r[-2]),           std::string(r[r.size()]),
-                std::string(r[INT64_MIN]),    std::string(r[UINT64_MAX]),
+        seen = {std::string(r[-1]),
+                std::string(r[first]),
+                std::string(r[last]),
+                std::string(r[static_cast<unsigned char>(1)]),
+                std::string(r[-2]),
+                std::string(r[r.size()]),
+                std::string(r[INT64_MIN]),
+                std::string(r[UINT64_MAX]),
                 std::string(r[std::int64_t{1} << 32])};
         return confr::step::stop;
     }));
