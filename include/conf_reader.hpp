@@ -61,9 +61,8 @@ public:
 // raw static bytes on the first call (the language's guarded, thread-safe local static) and never
 // destroyed; there is no static constructor, and no heap.
 inline const std::error_category &category() noexcept {
-    alignas(
-        detail::status_category) static std::array<unsigned char, sizeof(detail::status_category)>
-        storage;
+    using bytes = std::array<unsigned char, sizeof(detail::status_category)>;
+    alignas(detail::status_category) static bytes storage;
     static const detail::status_category *const instance =
         ::new (static_cast<void *>(storage.data())) detail::status_category();
     return *instance;
@@ -600,8 +599,8 @@ public:
             return row_;
         }
         iterator &operator++() noexcept {
-            settle();  // a row moved past unseen is fetched all the same, as a loop of fetches
-                       // would
+            // A row moved past unseen is fetched all the same, as a loop of fetches would.
+            settle();
             if (out_ == nullptr) {
                 return *this;  // the pass has ended
             }
