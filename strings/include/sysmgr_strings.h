@@ -17,6 +17,13 @@ extern "C" {
  * must not ask sysmgr_strings_sizeof of it. */
 #define SYSMGR_STRINGS_MIN_SIZE 12
 
+/* The bytes a table of `count` entries occupies holding `texts` non-empty texts of `text_bytes`
+ * bytes in all, a NUL each counted; an entry stored empty or never stored takes none. Exact: the
+ * table's words, a slot an entry, and the texts packed behind them. Computed in the type of the
+ * arguments, which must be wide enough. */
+#define SYSMGR_STRINGS_SIZE_FOR(count, texts, text_bytes) \
+    (SYSMGR_STRINGS_MIN_SIZE + 8 * (count) + (text_bytes))
+
 /* Defined because in this table a set of texts stored into entries that held others fits exactly
  * when its bytes, a NUL each (an empty text none), fit the room the other entries leave: whether a
  * row fits is told by its size alone. A table that does not define it promises nothing of the

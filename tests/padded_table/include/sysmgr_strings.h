@@ -20,6 +20,13 @@ extern "C" {
  * must not ask sysmgr_strings_sizeof of it. */
 #define SYSMGR_STRINGS_MIN_SIZE 8
 
+/* The bytes a table of `count` entries occupies holding `texts` non-empty texts of `text_bytes`
+ * bytes in all, a NUL each counted, at most: the words and slots rounded up to 8 bytes, and for
+ * every entry, stored empty or not, a block of at most 16 bytes more than its text's length.
+ * Computed in the type of the arguments, which must be wide enough. */
+#define SYSMGR_STRINGS_SIZE_FOR(count, texts, text_bytes) \
+    ((SYSMGR_STRINGS_MIN_SIZE + 4 * (count) + 7) / 8 * 8 + 16 * (count) - (texts) + (text_bytes))
+
 /* Sets up an empty table of `count` entries, none stored yet, in the `capacity` bytes at `table`.
  * Answers 0, or -1 (nothing written) when `table` is null, `count` or `capacity` is negative, or
  * the entries do not fit. */
