@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 using namespace sysmgr_strings_impl;
 
@@ -21,50 +22,57 @@ struct range_texts {
     uint32_t count;
 };
 
-// The room the texts take; false when one is null or reaches into the region.
-bool texts_room(const unsigned char *table, uint32_t capacity, range_texts row, uint64_t &room) {
-    room = 0;
+// The room the texts take; nothing when one is null or reaches into the region.
+std::optional<uint64_t> texts_room(const unsigned char *table, uint32_t capacity, range_texts row) {
+    uint64_t room = 0;
     for (uint32_t i = 0; i < row.count; ++i) {
         const uint32_t length = row.lengths[i];
         if (row.texts[i] == nullptr || meets(table, capacity, row.texts[i], length)) {
-            return false;
+            return std::nullopt;
         }
         room += text_room(length);
     }
-    return true;
+    return room;
 }
 
-// The texts the entries hold now, each checked: the room they take, where the first of them
-// stands, and whether they are the table's last texts, one behind the other in entry order.
-struct old_texts {
-    bool sound;
-    bool last;
-    uint32_t first_at;  // the bytes in use when the entries hold no text
-    uint64_t room;
-};
+// The room the entries' texts take when they are the table's last texts, packed one behind the
+// other in entry order, as a reader storing row after row leaves them, and each as sound as
+// entry_of would find it; nothing otherwise, for the general path to look again. Read from the
+// last entry back, each text must end just before the one after it, the last at the bytes in use.
+std::optional<uint32_t> last_texts_room(const unsigned char *table, table_words words,
+                                        range_texts row) {
+    uint64_t at = words.used;  // where the texts met so far start
+    for (uint32_t i = row.count; i > 0; --i) {
+        const uint64_t slot = slot_at(row.first + int32_t(i - 1));
+        const uint32_t offset = word_get(table, slot);
+        const uint32_t length = word_get(table, slot + 4);
+        if (offset == kNeverStored || (offset == kEmptyAt && length == 0)) {
+            continue;
+        }
+        if (length == 0 || uint64_t{offset} + length + 1 != at || table[at - 1] != '\0') {
+            return std::nullopt;
+        }
+        at = offset;
+    }
+    if (at < slots_end(words.count)) {
+        return std::nullopt;
+    }
+    return uint32_t(words.used - at);
+}
 
-old_texts old_texts_of(const unsigned char *table, table_words words, range_texts row) {
-    old_texts old{true, true, words.used, 0};
-    uint64_t next = 0;  // where a text packed behind the one before it stands
+// The room the entries' texts take, each checked as append checks the one it replaces; nothing
+// when one is damaged.
+std::optional<uint64_t> old_texts_room(const unsigned char *table, table_words words,
+                                       range_texts row) {
+    uint64_t room = 0;
     for (uint32_t i = 0; i < row.count; ++i) {
         const entry held = entry_of(table, words, row.first + int32_t(i));
         if (held.kind == entry_kind::damaged) {
-            old.sound = false;
-            return old;
+            return std::nullopt;
         }
-        if (held.kind != entry_kind::text) {
-            continue;
-        }
-        if (old.room == 0) {
-            old.first_at = held.offset;
-        } else if (held.offset != next) {
-            old.last = false;
-        }
-        next = held.offset + held.room();
-        old.room += held.room();
+        room += held.room();
     }
-    old.last = old.last && (old.room == 0 || next == words.used);
-    return old;
+    return room;
 }
 
 // Whether two of the entries' texts share a byte, as only in a damaged table.
@@ -96,7 +104,8 @@ uint32_t old_texts_remove(unsigned char *table, table_words words, range_texts r
 
 // Copies the texts behind the `at` bytes kept, each with its NUL, and points the entries at them.
 void texts_write(unsigned char *table, uint32_t at, range_texts row) {
-    for (uint32_t i = 0; i < row.count; ++i) {
+    unsigned char *slot = table + slot_at(row.first);
+    for (uint32_t i = 0; i < row.count; ++i, slot += kSlotSize) {
         const uint32_t length = row.lengths[i];
         uint32_t offset = kEmptyAt;
         if (length != 0) {
@@ -105,9 +114,8 @@ void texts_write(unsigned char *table, uint32_t at, range_texts row) {
             table[at + length] = '\0';
             at += length + 1;
         }
-        const uint64_t slot = slot_at(row.first + int32_t(i));
-        word_set(table, slot, offset);
-        word_set(table, slot + 4, length);
+        word_set(slot, 0, offset);
+        word_set(slot, 4, length);
     }
     word_set(table, kUsedAt, at);
 }
@@ -132,20 +140,27 @@ extern "C" SYSMGR_STRINGS_EXPORT int32_t sysmgr_strings_append_range(void *table
     }
     // The arrays too: a text written over them would change what is copied next.
     const range_texts row{texts, lengths, first, uint32_t(count)};
-    uint64_t new_room = 0;
     if (meets(bytes, room, texts, uint64_t{row.count} * sizeof *texts) ||
-        meets(bytes, room, lengths, uint64_t{row.count} * sizeof *lengths) ||
-        !texts_room(bytes, room, row, new_room)) {
+        meets(bytes, room, lengths, uint64_t{row.count} * sizeof *lengths)) {
         return -1;
     }
-    const old_texts old = old_texts_of(bytes, words, row);
-    if (!old.sound || (!old.last && texts_overlap(bytes, words, row))) {
+    const std::optional<uint64_t> new_room = texts_room(bytes, room, row);
+    if (!new_room) {
         return -1;
     }
-    const uint64_t kept = old.last ? old.first_at : words.used - old.room;
-    if (kept + new_room > room) {
+    const std::optional<uint32_t> last = last_texts_room(bytes, words, row);
+    std::optional<uint64_t> old = last;
+    if (!last) {
+        old = old_texts_room(bytes, words, row);
+        if (!old || texts_overlap(bytes, words, row)) {
+            return -1;
+        }
+    }
+    const uint64_t kept = words.used - *old;
+    if (kept + *new_room > room) {
         return -1;
     }
-    texts_write(bytes, old.last ? old.first_at : old_texts_remove(bytes, words, row), row);
+    // Texts that are the last ones go at once; others one by one, the texts behind each moved.
+    texts_write(bytes, last ? uint32_t(kept) : old_texts_remove(bytes, words, row), row);
     return 0;
 }

@@ -75,11 +75,12 @@ inline entry entry_of(const unsigned char *table, table_words words, int32_t ind
     if (offset == kNeverStored) {
         return {entry_kind::never_stored, 0, 0};
     }
-    if (offset == kEmptyAt && length == 0) {
-        return {entry_kind::empty, offset, 0};
+    if (offset == kEmptyAt) {
+        return {length == 0 ? entry_kind::empty : entry_kind::damaged, offset, 0};
     }
     const uint64_t end = uint64_t{offset} + length;  // the NUL's offset
-    if (offset < slots_end(words.count) || length == 0 || end >= words.used || table[end] != '\0') {
+    const bool inside = offset >= slots_end(words.count) && length != 0 && end < words.used;
+    if (!inside || table[end] != '\0') {
         return {entry_kind::damaged, 0, 0};
     }
     return {entry_kind::text, offset, length};

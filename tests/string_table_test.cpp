@@ -81,6 +81,8 @@ TEST(OurTable, DamagedWordsReadNullAndRefuseStores) {
     const uint32_t used = table_size(3, {"path", "one", ""});
     const uint32_t path_at = kSlot0 + 3 * kSlot;
     const uint32_t one_at = path_at + 5;
+    uint32_t one_unended = 0;  // "one" with the table's last NUL overwritten
+    std::memcpy(&one_unended, "onex", 4);
     struct damage {
         const char *name;
         std::vector<std::pair<uint32_t, uint32_t>> words;  // {offset, value}
@@ -105,6 +107,11 @@ TEST(OurTable, DamagedWordsReadNullAndRefuseStores) {
         {"offset onto another text", {{kSlot0 + kSlot, path_at}}, {1}, {{1, 1}, {0, 2}}},
         {"empty entry with a length", {{kSlot0 + 2 * kSlot + 4, 3}}, {2}, {{2, 1}, {1, 2}}},
         {"empty text no longer empty", {{kEmpty, 0x44434241U}}, {0, 1, 2}, {{0, 3}, {1, 0}}},
+        {"the last text's NUL overwritten", {{one_at, one_unended}}, {1}, {{1, 1}, {1, 2}}},
+        {"the last text reaching back into the slots",
+         {{kSlot0 + kSlot, kSlot0 + 8}, {kSlot0 + kSlot + 4, used - kSlot0 - 9}},
+         {1},
+         {{1, 1}, {1, 2}}},
         {"two entries naming one text",
          {{kSlot0 + kSlot, path_at}, {kSlot0 + kSlot + 4, 4}},
          {},
