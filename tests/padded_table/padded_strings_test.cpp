@@ -61,19 +61,16 @@ TEST(PaddedTable, ChargesAHeaderAndWholeBlocksOfEight) {
     EXPECT_EQ(SYSMGR_STRINGS_SIZE_FOR(1, 1, eight.size() + 1), 40U);
 }
 
-// A text that fits to the byte is stored; with a byte less it is refused and the table is left
-// as it was; in the full table a replacement fits when its block is no larger than the old one.
-TEST(PaddedTable, KeepsToTheCapacityExactly) {
+// In a table full to the byte a replacement fits when its block is no larger than the old one,
+// whatever its own bytes; one that does not fit leaves the table as it was. (That a store fits to
+// the byte, and no further, the contract test shows of every table.)
+TEST(PaddedTable, ReplacementsFitByBlocks) {
     const uint32_t full = table_size(2, {"path", "abc"});
     const auto capacity = int32_t(full);
     guarded_region region(full);
-    ASSERT_TRUE(table_fill(region.data(), 2, capacity - 1, {"path"}));
-    std::vector<unsigned char> before = bytes_of(region.data(), full);
-    EXPECT_EQ(sysmgr_strings_append(region.data(), "abc", 1, capacity - 1), -1);
-    EXPECT_EQ(bytes_of(region.data(), full), before);
-    EXPECT_EQ(sysmgr_strings_get(region.data(), 1), nullptr);
-    ASSERT_EQ(sysmgr_strings_append(region.data(), "abc", 1, capacity), 0);
-    EXPECT_EQ(sysmgr_strings_sizeof(region.data()), full);
+    ASSERT_TRUE(table_fill(region.data(), 2, capacity, {"path", "abc"}));
+    ASSERT_EQ(sysmgr_strings_sizeof(region.data()), full);
+    std::vector<unsigned char> before;
 
     struct replacement {
         int32_t index;
