@@ -164,6 +164,15 @@ private:
     vec zero_;
 };
 
+// Clears the cursor's bits up to and including `feed`, a line feed bit: the line it ends is taken.
+[[gnu::always_inline]] inline void consume_through(split_cursor &c, block_word feed) {
+    const block_word taken = feed | (feed - 1);
+    c.starts &= ~taken;
+    c.ends &= ~taken;
+    c.feeds &= ~taken;
+    c.nuls &= ~taken;
+}
+
 // What a line longer than the rest of its block holds, by split_long.
 enum class long_line : uint8_t { row, no_row, other, end };
 
@@ -220,6 +229,7 @@ template <class Unit, size_t Patterns>
         }
         if (feeds != 0) {
             c.at = lowest(feeds) + 1;
+            consume_through(c, feeds & (0 - feeds));
             break;
         }
         // The line goes on past this block.
@@ -260,7 +270,6 @@ template <class Unit, size_t Patterns>
                                                      uint32_t columns, uint32_t most,
                                                      split_batch &batch) {
     using namespace block_bits;
-    constexpr unsigned kWidth = kBlockBytes;
     const split_masks<Unit, Patterns> masks(separators);
     const split_stop end_stop = at_eof ? split_stop::other : split_stop::more;
     if (c.base == nullptr || c.base + c.at != text) {
@@ -269,64 +278,69 @@ template <class Unit, size_t Patterns>
         }
         masks.load(c, text, text_end, true);
     }
-    uint32_t rows = 0;
     uint32_t passed = 0;
     size_t done = 0;
-    while (rows < most) {
+    const char **texts = batch.texts_of(0, columns);
+    uint32_t *lengths = batch.lengths_of(0, columns);
+    split_batch::row *record = batch.rows.data();
+    split_batch::row *const records_end = record + most;
+    // The cursor's bits below `at` are lines taken: a line's bits are those below its line feed.
+    while (record != records_end) {
         char *const line = c.base + c.at;
         if (line >= text_end) {
-            return {end_stop, rows, passed, done};
+            return {end_stop, static_cast<uint32_t>(record - batch.rows.data()), passed, done};
         }
-        const char **const texts = batch.texts_of(rows, columns);
-        uint32_t *const lengths = batch.lengths_of(rows, columns);
-        block_word here = c.at < kWidth ? ~((block_word{1} << c.at) - 1) : 0;
-        block_word feeds = c.feeds & here;
-        if (feeds == 0 && c.at != 0) {
+        if (c.feeds == 0 && c.at != 0) {
             masks.load(c, line, text_end, true);  // a block from the line's first byte
-            here = ~block_word{0};
-            feeds = c.feeds;
         }
         uint32_t bytes = 0;
-        if (feeds == 0) {
+        if (c.feeds == 0) {
             // The line goes on past a block.
             switch (split_long(masks, c, text_end, columns, texts, lengths, bytes)) {
                 case long_line::row:
+                    done += static_cast<size_t>(c.base + c.at - line);
                     break;
                 case long_line::no_row:
                     ++passed;
                     done += static_cast<size_t>(c.base + c.at - line);
                     continue;
                 case long_line::other:
-                    return {split_stop::other, rows, passed, done};
+                    return {split_stop::other, static_cast<uint32_t>(record - batch.rows.data()),
+                            passed, done};
                 case long_line::end:
-                    return {end_stop, rows, passed, done};
+                    return {end_stop, static_cast<uint32_t>(record - batch.rows.data()), passed,
+                            done};
             }
         } else {
-            const unsigned feed = lowest(feeds);
-            const block_word inside = ((feeds & (0 - feeds)) - 1) & here;
+            const block_word feed = c.feeds & (0 - c.feeds);
+            const block_word inside = feed - 1;
             block_word starts = c.starts & inside;
+            const unsigned after = lowest(feed) + 1;
             // An empty line, or a comment: its first token begins with "#".
             if (starts == 0 || (c.hashes & starts & (0 - starts)) != 0) {
-                done += feed + 1 - c.at;
-                c.at = feed + 1;
+                done += after - c.at;
+                c.at = after;
+                consume_through(c, feed);
                 ++passed;
                 continue;
             }
             // A NUL, too few tokens, or a "#" token among the row's columns but the first and
             // the last, which ends the row early: the tokenizer says how.
             if ((c.nuls & inside) != 0 || count(starts) < columns) {
-                return {split_stop::other, rows, passed, done};
+                return {split_stop::other, static_cast<uint32_t>(record - batch.rows.data()),
+                        passed, done};
             }
-            if (columns > 2) {
+            if (columns > 2 && (c.hashes & starts & (starts - 1)) != 0) {
                 block_word rest = starts & (starts - 1);  // after the first; its lowest, the second
                 for (uint32_t i = 2; i < columns; ++i) {
                     rest &= rest - 1;  // its lowest: column i + 1
                 }
                 if ((c.hashes & starts & (starts - 1) & ~rest) != 0) {
-                    return {split_stop::other, rows, passed, done};
+                    return {split_stop::other, static_cast<uint32_t>(record - batch.rows.data()),
+                            passed, done};
                 }
             }
-            block_word ends = c.ends & (inside | (feeds & (0 - feeds)));
+            block_word ends = c.ends & (inside | feed);
             char *const base = c.base;
             for (uint32_t i = 0; i < columns; ++i) {
                 char *const first = base + lowest(starts);
@@ -339,16 +353,18 @@ template <class Unit, size_t Patterns>
                 bytes += text_length + 1;
                 *end = '\0';
             }
-            c.at = feed + 1;
+            done += after - c.at;
+            c.at = after;
+            consume_through(c, feed);
         }
         texts[columns] = nullptr;
-        batch.rows[rows] = {
-            passed, static_cast<uint32_t>(done + static_cast<size_t>(c.base + c.at - line)), bytes};
-        ++rows;
+        texts += columns + 1;
+        lengths += columns;
+        *record++ = {passed, static_cast<uint32_t>(done), bytes};
         passed = 0;
         done = 0;
     }
-    return {split_stop::full, rows, 0, 0};
+    return {split_stop::full, most, 0, 0};
 }
 
 // split_run on a copy of the cursor, which the compiler may then keep in registers: the stores
