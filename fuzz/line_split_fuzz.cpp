@@ -97,7 +97,7 @@ void block_check(std::string_view bytes, const conf_reader_impl::separator_set &
                             key.c_str(),      key.size()};
     std::string buffer(bytes);
     buffer.append(line_source::kOverread, '\0');
-    if (!set.vector_ready()) {
+    if (!set.blocks_ready()) {
         return;
     }
     // The scan runs the pass only where block_pass_takes says: it must, wherever the filter lets
@@ -108,7 +108,8 @@ void block_check(std::string_view bytes, const conf_reader_impl::separator_set &
     if (!takes) {
         return;
     }
-    for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2, vector_unit::neon}) {
+    for (const vector_unit unit :
+         {vector_unit::sse2, vector_unit::avx2, vector_unit::neon, vector_unit::swar}) {
         if (!vector_unit_has(unit)) {
             continue;
         }

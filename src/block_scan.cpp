@@ -38,13 +38,10 @@ key_probe probe_of(const char *key, size_t length) {
     return {first, second, key[first], key[second]};
 }
 
-// The pass of `unit`, or none where this machine has no such unit (and a machine without any
-// uses none of the arguments).
-size_t pass_by_unit(vector_unit unit, [[maybe_unused]] const char *text,
-                    [[maybe_unused]] const separator_set &separators,
-                    [[maybe_unused]] const key_probe &probe,
-                    [[maybe_unused]] const pass_plan<block_word> &plan,
-                    [[maybe_unused]] uint32_t columns, [[maybe_unused]] uint32_t &lines) {
+// The pass of `unit`, or none where this machine has no such unit.
+size_t pass_by_unit(vector_unit unit, const char *text, const separator_set &separators,
+                    const key_probe &probe, const pass_plan<block_word> &plan, uint32_t columns,
+                    uint32_t &lines) {
     switch (unit) {
 #if defined(CONF_READER_X86)
         case vector_unit::sse2:
@@ -55,6 +52,8 @@ size_t pass_by_unit(vector_unit unit, [[maybe_unused]] const char *text,
         case vector_unit::neon:
             return blocks_pass_neon(text, separators, probe, plan, columns, lines);
 #endif
+        case vector_unit::swar:
+            return blocks_pass_swar(text, separators, probe, plan, columns, lines);
         default:
             return 0;
     }

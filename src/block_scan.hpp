@@ -38,11 +38,11 @@ inline uint32_t block_line_most(const row_filter &filter) {
     return filter.any_row || filter.fit_line > kPieceMax ? uint32_t{kPieceMax} : filter.fit_line;
 }
 
-// Whether a pass under `filter` may take any lines at all: not where the processor has no vector
-// unit, nor for more separators or columns than it checks, nor where it could not tell the lines
-// it may pass closely enough (lines shorter than kBlockLineLeast).
+// Whether a pass under `filter` may take any lines at all: not for more separators or columns than
+// it checks, nor where it could not tell the lines it may pass closely enough (lines shorter than
+// kBlockLineLeast).
 inline bool block_pass_takes(const separator_set &separators, const row_filter &filter) {
-    return separators.vector_ready() && filter.column_count >= 1 &&
+    return separators.blocks_ready() && filter.column_count >= 1 &&
            filter.column_count <= kBlockColumnsMost && block_line_most(filter) >= kBlockLineLeast;
 }
 

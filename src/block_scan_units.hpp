@@ -1,5 +1,5 @@
 // The block pass of each vector unit of this machine, each built for its unit and entered only
-// where the processor has it, and the one dispatch from a pass's pattern and column counts to the
+// where the processor has it (SWAR on every machine), and the one dispatch from a pass's pattern and column counts to the
 // code of its own that each pair has.
 #ifndef CONF_READER_BLOCK_SCAN_UNITS_HPP
 #define CONF_READER_BLOCK_SCAN_UNITS_HPP
@@ -25,6 +25,8 @@ size_t blocks_pass_avx2(const char *text, const separator_set &separators, const
 size_t blocks_pass_neon(const char *text, const separator_set &separators, const key_probe &probe,
                         const pass_plan<block_word> &plan, uint32_t columns, uint32_t &lines);
 #endif
+size_t blocks_pass_swar(const char *text, const separator_set &separators, const key_probe &probe,
+                        const pass_plan<block_word> &plan, uint32_t columns, uint32_t &lines);
 
 // Runs Pass<P, C>::run for `patterns` P (1 to 4) and `columns` C (1 to kBlockColumnsMost).
 template <template <size_t, uint32_t> class Pass, size_t Patterns = 1, uint32_t Columns = 1,

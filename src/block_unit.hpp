@@ -1,7 +1,7 @@
 // The masks of each block for blocks_pass, from any vector unit's block type: separators, line
 // feeds and the key's probe from compares; "#" and NUL, rare in rows, looked for only where the
 // block holds either. Line feeds are counted in byte counters where the unit keeps them, else from
-// the masks of the blocks passed.
+// the masks of the blocks passed, by the unit's count of a mask's bits.
 #ifndef CONF_READER_BLOCK_UNIT_HPP
 #define CONF_READER_BLOCK_UNIT_HPP
 
@@ -69,14 +69,14 @@ public:
 
     [[gnu::always_inline]] void feeds_add(const block_masks<word> &b) {
         if constexpr (!Unit::kCountsInBytes) {
-            counted_ += block_bits::count(b.feeds);
+            counted_ += Unit::count(b.feeds);
         }
     }
     [[gnu::always_inline]] void feeds_stop(word feeds, word before) {
         if constexpr (Unit::kCountsInBytes) {
             counted_ -= block_bits::count(feeds & ~before);
         } else {
-            counted_ += block_bits::count(before);
+            counted_ += Unit::count(before);
         }
     }
 

@@ -101,7 +101,7 @@ rows_scanner::rows_scanner(conf_reader_t *cr, int fd, const separator_set &separ
       lines_(fd),
       got_(lines_.skip(start_line, number_)),
       wanted_(cr, key, key_column),
-      passing_(!wanted_.any_row() && separators.vector_ready()) {}
+      passing_(!wanted_.any_row() && separators.blocks_ready()) {}
 
 scan_result rows_scanner::next() {
     while (got_ == line_source::result::piece) {

@@ -38,10 +38,14 @@ public:
     [[nodiscard]] bool separates(char c) const { return classes_[index_of(c)] == kSeparator; }
     [[nodiscard]] bool ends_token(char c) const { return classes_[index_of(c)] != kOrdinary; }
 
-    // The vector unit that may match lines through patterns(): none unless the set is small and
-    // the processor able.
+    // The vector unit that may match lines through patterns(): none unless the set is small, SWAR
+    // where the processor has no other. The block pass takes any; the code that works a 16-byte
+    // vector at a time (short lines) only a unit of the processor's own.
     [[nodiscard]] vector_unit unit() const { return unit_; }
-    [[nodiscard]] bool vector_ready() const { return unit_ != vector_unit::none; }
+    [[nodiscard]] bool blocks_ready() const { return unit_ != vector_unit::none; }
+    [[nodiscard]] bool vector_ready() const {
+        return unit_ != vector_unit::none && unit_ != vector_unit::swar;
+    }
     [[nodiscard]] const std::array<pattern, kPatternsMost> &patterns() const { return patterns_; }
     [[nodiscard]] size_t pattern_count() const { return pattern_count_; }
 

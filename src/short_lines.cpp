@@ -256,8 +256,8 @@ CONF_READER_VECTOR_CODE auto with_patterns(const separator_set &separators, Args
 
 }  // namespace
 
-uint32_t short_lines_pass(line_source &lines, const separator_set &separators,
-                          const row_filter &filter) {
+uint32_t short_lines_pass_vector(line_source &lines, const separator_set &separators,
+                                 const row_filter &filter) {
     return with_patterns<pass_with>(separators, lines, separators, filter);
 }
 
@@ -273,8 +273,8 @@ size_t short_line_split_vector(const char *text, size_t available, const separat
 
 namespace conf_reader_impl {
 
-uint32_t short_lines_pass(line_source & /*lines*/, const separator_set & /*separators*/,
-                          const row_filter & /*filter*/) {
+uint32_t short_lines_pass_vector(line_source & /*lines*/, const separator_set & /*separators*/,
+                                 const row_filter & /*filter*/) {
     return 0;
 }
 

@@ -18,10 +18,14 @@ class line_source;
 // Passes over the short lines at the front of `lines` that `filter` lets pass, one a step where the
 // block pass cannot serve (more columns than it checks, a table too small to pass its rows
 // unstored): comment and empty lines, and rows no larger than one known to fit. Answers how many;
-// stops before the first line it cannot pass or cannot see whole. Only for a separator set the
-// vector unit takes (vector_ready()).
-uint32_t short_lines_pass(line_source &lines, const separator_set &separators,
-                          const row_filter &filter);
+// stops before the first line it cannot pass or cannot see whole; passes none where the separator
+// set is not one the processor's 16-byte unit takes (vector_ready()).
+uint32_t short_lines_pass_vector(line_source &lines, const separator_set &separators,
+                                 const row_filter &filter);
+inline uint32_t short_lines_pass(line_source &lines, const separator_set &separators,
+                                 const row_filter &filter) {
+    return separators.vector_ready() ? short_lines_pass_vector(lines, separators, filter) : 0;
+}
 
 // The columns of the short line at `text`, of which `available` bytes are the file's and at least
 // 64 more may be read: the length of its piece, with `found` and `spans` as tokens_find gives them

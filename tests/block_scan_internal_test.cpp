@@ -18,21 +18,15 @@ namespace {
 
 using namespace conf_reader_impl;
 
-// Every unit this processor has: on x86 SSE2 and perhaps AVX2 beside it, on ARM NEON.
+// Every unit this processor has: on x86 SSE2 and perhaps AVX2 beside it, on ARM NEON, and SWAR on
+// every machine.
 std::vector<vector_unit> units_here() {
     std::vector<vector_unit> units;
-    switch (vector_unit_best()) {
-        case vector_unit::avx2:
-            units.push_back(vector_unit::avx2);
-            [[fallthrough]];
-        case vector_unit::sse2:
-            units.push_back(vector_unit::sse2);
-            break;
-        case vector_unit::neon:
-            units.push_back(vector_unit::neon);
-            break;
-        case vector_unit::none:
-            break;
+    for (const vector_unit unit :
+         {vector_unit::avx2, vector_unit::sse2, vector_unit::neon, vector_unit::swar}) {
+        if (vector_unit_has(unit)) {
+            units.push_back(unit);
+        }
     }
     return units;
 }
@@ -124,9 +118,6 @@ private:
 
 TEST(BlockScan, PassesWhatTheTokenizerPassesOnEveryVectorUnit) {
     const std::vector<vector_unit> units = units_here();
-    if (units.empty()) {
-        GTEST_SKIP() << "no vector unit here: every line is read one by one";
-    }
     const char *const sets[] = {" ",   " \t", ":",      " \t\n", "#",   "\x80",
                                 ",: ", "\n",  " \t:,#", "\xff ", " \t,"};
     buffer_maker make(20261224);
@@ -157,7 +148,7 @@ TEST(BlockScan, PassesWhatTheTokenizerPassesOnEveryVectorUnit) {
         // The scan runs the pass only where block_pass_takes says: it must, wherever the filter
         // lets the pass tell lines closely enough.
         const bool takes = block_pass_takes(set, filter);
-        if (!set.vector_ready()) {
+        if (!set.blocks_ready()) {
             ASSERT_FALSE(takes) << "a set of more separators than the pass takes";
             continue;
         }

@@ -2,6 +2,8 @@
 #ifndef CONF_READER_VECTOR_AVX2_HPP
 #define CONF_READER_VECTOR_AVX2_HPP
 
+#include "vector/block_word.hpp"
+#include "vector/word_bits.hpp"
 #include "vector_unit.hpp"
 
 #if defined(CONF_READER_X86)
@@ -40,6 +42,8 @@ struct avx2 {
         return static_cast<uint32_t>(_mm256_movemask_epi8(v.m));
     }
     CONF_READER_AVX2 static bool any(vec v) { return _mm256_movemask_epi8(v.m) != 0; }
+    // The set bits of a mask: one popcnt.
+    CONF_READER_AVX2 static uint32_t count(block_word w) { return block_bits::count(w); }
 };
 
 }  // namespace conf_reader_impl
