@@ -27,6 +27,8 @@ struct avx2 {
     static constexpr bool kCountsInBytes = false;
     // Masks cost less here than a test of the block for "#" or NUL.
     static constexpr bool kRareByTest = false;
+    // The key is probed at every byte, by the block's compares.
+    static constexpr bool kKeyByStarts = false;
 
     CONF_READER_AVX2 static vec load(const char *p) {
         vec v;

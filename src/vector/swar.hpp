@@ -22,6 +22,9 @@ struct swar {
     static constexpr bool kCountsInBytes = false;
     // "#" and NUL, rare in rows, are masked only where a test of the block finds either.
     static constexpr bool kRareByTest = true;
+    // The key is probed a byte at a time at the key column's starts, a few a block, rather than by
+    // two more compares of every word.
+    static constexpr bool kKeyByStarts = true;
 
     // Byte i of memory in byte i of the word's value, on either byte order.
     static vec load(const char *p) {
