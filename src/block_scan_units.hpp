@@ -1,6 +1,6 @@
 // The block pass of each vector unit of this machine, each built for its unit and entered only
-// where the processor has it (SWAR on every machine), and the one dispatch from a pass's pattern and column counts to the
-// code of its own that each pair has.
+// where the processor has it (SWAR on every machine), and the one dispatch from a pass's pattern
+// and column counts to the code of its own that each pair has.
 #ifndef CONF_READER_BLOCK_SCAN_UNITS_HPP
 #define CONF_READER_BLOCK_SCAN_UNITS_HPP
 

@@ -38,15 +38,13 @@ public:
           zero_(Unit::zero()),
           first_(Unit::splat(probe.first_byte)),
           second_(Unit::splat(probe.second_byte)),
+          counters_(Unit::zero()),
           first_at_(probe.first),
           second_at_(probe.second),
           first_byte_(probe.first_byte),
           second_byte_(probe.second_byte) {
         for (size_t i = 0; i < Patterns; ++i) {
             separators_[i] = Unit::splat(separators.patterns()[i][0]);
-        }
-        if constexpr (Unit::kCountsInBytes) {
-            counters_ = Unit::zero();
         }
     }
 
@@ -71,9 +69,9 @@ public:
         if constexpr (Unit::kKeyByStarts) {
             word found = 0;
             for (word left = starts; left != 0; left &= left - 1) {
-                const unsigned at = block_bits::lowest(left);
-                if (p[at + first_at_] == first_byte_ && p[at + second_at_] == second_byte_) {
-                    found |= word{1} << at;
+                const unsigned start = block_bits::lowest(left);
+                if (p[start + first_at_] == first_byte_ && p[start + second_at_] == second_byte_) {
+                    found |= word{1} << start;
                 }
             }
             return found;
@@ -130,8 +128,8 @@ private:
         }
         block_masks<word> b{separators.mask(), feeds.mask(), 0, 0, 0};
         if constexpr (!Unit::kKeyByStarts) {
-            const block keys = block::load(p + first_at_).eq(first_).both(
-                block::load(p + second_at_).eq(second_));
+            const block keys =
+                block::load(p + first_at_).eq(first_).both(block::load(p + second_at_).eq(second_));
             b.keys = keys.mask();
         }
         const block hashes = bytes.eq(hash_);
@@ -160,7 +158,7 @@ private:
     vec zero_;
     vec first_;
     vec second_;
-    vec counters_;  // NOLINT(cppcoreguidelines-pro-type-member-init): only where the unit counts so
+    vec counters_;  // used only where the unit counts in bytes
     size_t first_at_;
     size_t second_at_;
     char first_byte_;

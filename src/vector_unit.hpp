@@ -89,10 +89,12 @@ inline vector_unit vector_unit_best() {
 
 // Whether this processor has `unit`: AVX2 comes with SSE2 beside it, and every one with SWAR.
 inline bool vector_unit_has(vector_unit unit) {
+    if (unit == vector_unit::swar) {
+        return true;
+    }
     const vector_unit best = vector_unit_best();
     // cppcheck-suppress knownConditionTrueFalse ; it reads the build without a vector unit
-    return unit == best || unit == vector_unit::swar ||
-           (unit == vector_unit::sse2 && best == vector_unit::avx2);
+    return unit == best || (unit == vector_unit::sse2 && best == vector_unit::avx2);
 }
 
 // Whether the processor has a vector unit of its own, beyond SWAR's plain words: the 16-byte unit

@@ -45,8 +45,8 @@ TEST(Swar, ComparesEveryByteExactlyBesideAnyOther) {
                     const uint32_t wanted =
                         mask_wanted([&](size_t i) { return bytes[i] == pattern; });
                     const uint32_t got = swar::mask(swar::eq(load(bytes), splatted));
-                    ASSERT_EQ(got, wanted) << "pattern " << pattern << ", byte " << other
-                                           << " at " << place;
+                    ASSERT_EQ(got, wanted)
+                        << "pattern " << pattern << ", byte " << other << " at " << place;
                     ASSERT_EQ(swar::any(swar::eq(load(bytes), splatted)), wanted != 0);
                 }
             }
