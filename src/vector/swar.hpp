@@ -49,12 +49,14 @@ struct swar {
     static vec either(vec a, vec b) { return a & b; }
     static vec both(vec a, vec b) { return a | b; }
 
-    // A bit a byte that matched: the multiply moves each byte's top bit to the top byte, bit i
-    // from byte i, no two of them meeting on a bit or carrying into another.
+    // A bit a byte that matched: the low seven bits set and the whole turned over leave only the
+    // top bits of the bytes that matched, which the multiply moves to the top byte, bit i from
+    // byte i, no two of them meeting on a bit or carrying into another. The low seven bits, not
+    // the top one, are the mask the compares already use.
     static uint32_t mask(vec v) {
-        return static_cast<uint32_t>(((~v & kHigh) * kGather) >> (kBits - kWidth));
+        return static_cast<uint32_t>((~(v | kLow7) * kGather) >> (kBits - kWidth));
     }
-    static bool any(vec v) { return (v & kHigh) != kHigh; }
+    static bool any(vec v) { return (v | kLow7) != ~vec{0}; }
 
     // The set bits of a mask, by word arithmetic: these processors may have no popcount of their
     // own, which the compiler would call out for.
@@ -69,7 +71,6 @@ private:
     static constexpr unsigned kBits = sizeof(vec) * 8;
     static constexpr vec kOnes = ~vec{0} / 0xFFU;
     static constexpr vec kLow7 = kOnes * 0x7FU;
-    static constexpr vec kHigh = kOnes * 0x80U;
     // Byte i's top bit, at 8i + 7, lands at kBits - kWidth + i: a shift of 7 * (kWidth - 1 - i).
     static constexpr vec kGather = [] {
         vec gather = 0;
