@@ -62,7 +62,7 @@ std::string random_bytes(std::mt19937 &random) {
 
 TEST(ShortLines, MatchTheGeneralPathOnRandomLines) {
     if (!vector_unit_present()) {
-        GTEST_SKIP() << "no vector unit here: the general path reads every line";
+        GTEST_SKIP() << "no 16-byte unit here: the general path splits every line";
     }
     const char *const sets[] = {"",     " ",   " \t",      ":",  " \t\n", "#",
                                 "\x80", ",: ", " \t,\xff", "\n", " \t:,", " \t:,#"};
@@ -117,7 +117,7 @@ TEST(ShortLines, MatchTheGeneralPathOnRandomLines) {
 
 TEST(ShortLines, DeclineWhatTheBufferHasNotGivenYet) {
     if (!vector_unit_present()) {
-        GTEST_SKIP() << "no vector unit here: the general path reads every line";
+        GTEST_SKIP() << "no 16-byte unit here: the general path splits every line";
     }
     const separator_set set(" ");
     column_spans spans{};
