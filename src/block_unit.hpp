@@ -1,7 +1,8 @@
 // The masks of each block for blocks_pass, from any vector unit's block type: separators, line
-// feeds and the key's probe from compares; "#" and NUL, rare in rows, looked for only where the
-// block holds either. Line feeds are counted in byte counters where the unit keeps them, else from
-// the masks of the blocks passed, by the unit's count of a mask's bits.
+// feeds and the key's probe from compares (or the probe a byte at a time at the key column's
+// starts, where the unit says so); "#" and NUL, rare in rows, looked for only where the block holds
+// either. Line feeds are counted in byte counters where the unit keeps them, else from the masks of
+// the blocks passed, by the unit's count of a mask's bits.
 #ifndef CONF_READER_BLOCK_UNIT_HPP
 #define CONF_READER_BLOCK_UNIT_HPP
 
