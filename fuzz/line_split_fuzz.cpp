@@ -36,7 +36,8 @@ void split_check(std::string_view bytes, const std::string &separators,
         return;
     }
     const auto columns = static_cast<uint32_t>(std::min<int32_t>(column_count, kMostTokens));
-    for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2, vector_unit::neon}) {
+    for (const vector_unit unit :
+         {vector_unit::sse2, vector_unit::avx2, vector_unit::neon, vector_unit::swar}) {
         if (!vector_unit_has(unit)) {
             continue;
         }
@@ -99,7 +100,8 @@ void block_check(std::string_view bytes, const std::string &separators,
     if (!takes) {
         return;
     }
-    for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2, vector_unit::neon}) {
+    for (const vector_unit unit :
+         {vector_unit::sse2, vector_unit::avx2, vector_unit::neon, vector_unit::swar}) {
         if (!vector_unit_has(unit)) {
             continue;
         }

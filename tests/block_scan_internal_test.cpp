@@ -19,21 +19,15 @@ namespace {
 
 using namespace conf_reader_impl;
 
-// Every unit this processor has: on x86 SSE2 and perhaps AVX2 beside it, on ARM NEON.
+// Every unit this processor has: on x86 SSE2 and perhaps AVX2 beside it, on ARM NEON, and SWAR on
+// every machine.
 std::vector<vector_unit> units_here() {
     std::vector<vector_unit> units;
-    switch (vector_unit_best()) {
-        case vector_unit::avx2:
-            units.push_back(vector_unit::avx2);
-            [[fallthrough]];
-        case vector_unit::sse2:
-            units.push_back(vector_unit::sse2);
-            break;
-        case vector_unit::neon:
-            units.push_back(vector_unit::neon);
-            break;
-        case vector_unit::none:
-            break;
+    for (const vector_unit unit :
+         {vector_unit::avx2, vector_unit::sse2, vector_unit::neon, vector_unit::swar}) {
+        if (vector_unit_has(unit)) {
+            units.push_back(unit);
+        }
     }
     return units;
 }

@@ -75,8 +75,7 @@ inline split_fn split_for(const separator_set &separators) {
 }
 
 // The line feeds among the `length` bytes at `p`, at most a piece of them, by the vector unit
-// `unit`, which the processor has (it may read up to a block past them), or a word at a time for
-// no unit.
+// `unit`, which the processor has (it may read up to a block past them; SWAR for none).
 size_t feeds_count(const char *p, size_t length, vector_unit unit);
 
 }  // namespace conf_reader_impl
