@@ -63,11 +63,12 @@ line_taken line_settle(conf_reader_t *cr, const row_view &line, const row_wanted
 // batch_, tokens_ and copy_ are filled by each line read before any of them is looked at.
 // cppcheck-suppress uninitMemberVar
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-rows_scanner::rows_scanner(conf_reader_t *cr, int fd, const separator_set &separators,
-                           const char *key, int32_t key_column, uint32_t start_line)
+rows_scanner::rows_scanner(conf_reader_t *cr, const byte_source &source,
+                           const separator_set &separators, const char *key, int32_t key_column,
+                           uint32_t start_line)
     : cr_(cr),
       separators_(separators),
-      lines_(fd),
+      lines_(source),
       got_(lines_.skip(start_line, number_)),
       wanted_(cr, key, key_column),
       // A row of no column, or of more than a piece holds, is no row the masks can give.

@@ -43,13 +43,13 @@ struct scan_result {
     uint32_t line;
 };
 
-// Reads the open file `fd` from its first line, passing over its first `start_line` lines by count,
-// and finds the rows wanted by `key` (null: every row) in `key_column` one after another, each
-// stored in the table as the current row.
+// Reads `source` from its first line, passing over its first `start_line` lines by count, and finds
+// the rows wanted by `key` (null: every row) in `key_column` one after another, each stored in the
+// table as the current row.
 class rows_scanner {
 public:
-    rows_scanner(conf_reader_t *cr, int fd, const separator_set &separators, const char *key,
-                 int32_t key_column, uint32_t start_line);
+    rows_scanner(conf_reader_t *cr, const byte_source &source, const separator_set &separators,
+                 const char *key, int32_t key_column, uint32_t start_line);
 
     // The next row wanted after the last one found: CONF_READER_OK with its line, or why the scan
     // ended and where. Not to be called again once it answered anything else. The next row of a
@@ -120,9 +120,10 @@ private:
 };
 
 // The first row wanted, as a fetch reads it.
-inline scan_result rows_scan(conf_reader_t *cr, int fd, const separator_set &separators,
-                             const char *key, int32_t key_column, uint32_t start_line) {
-    rows_scanner scan(cr, fd, separators, key, key_column, start_line);
+inline scan_result rows_scan(conf_reader_t *cr, const byte_source &source,
+                             const separator_set &separators, const char *key, int32_t key_column,
+                             uint32_t start_line) {
+    rows_scanner scan(cr, source, separators, key, key_column, start_line);
     return scan.next();
 }
 

@@ -76,6 +76,9 @@ bool stamp_matches(const conf_reader_t *cr, const stamp &now) {
 }
 
 bool source_unchanged(const conf_reader_t *cr) {
+    if (word_get(cr, word::src_mtime) == 0 && word_get(cr, word::src_ctime) == 0) {
+        return true;  // a row read from a stream or from memory: no file to look at
+    }
     const char *path = table_text(cr, 0);
     struct stat now {};
     return path != nullptr && ::stat(path, &now) == 0 && stamp_matches(cr, stamp_of(now));
