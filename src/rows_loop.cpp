@@ -70,7 +70,7 @@ constexpr stamp kNoFile{0, 0, 0};
 
 uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, int32_t key_column,
                    const row_source &from, const row_handler &handler) {
-    opened source{from.fd, CONF_READER_OK, kNoFile};
+    opened source{from.fd, CONF_READER_OK, kNoFile, nullptr, 0};
     uint32_t start_line = 0;
     if (from.file) {
         source = source_open(cr, from.retries);
@@ -88,13 +88,22 @@ uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, i
     } else {
         reader_rewind(cr);  // the caller's bytes are read from their top
     }
-    // The path does not change while the reader is unmoved: it is looked up once.
-    const std::optional<table_entry> path = table_entry_of(cr, 0);
-    if (!path) {
-        return CONF_READER_ERR_INVALID;  // source_open found the path: no reader gets here
+    // The path does not change while the reader is unmoved: its fingerprint is taken once, for a
+    // pass, where the file's opening found it (a stream's or a text's pass looks it up).
+    uint32_t path_length = 0;
+    uint64_t path_print = 0;
+    if (handler.on_row != nullptr) {
+        if (source.path == nullptr) {
+            const std::optional<table_entry> path = table_entry_of(cr, 0);
+            if (!path) {
+                return CONF_READER_ERR_INVALID;  // a damaged table
+            }
+            source.path = path->text;
+            source.path_length = path->length;
+        }
+        path_length = static_cast<uint32_t>(source.path_length);
+        path_print = path_print_of(source.path, source.path_length);
     }
-    const auto path_length = static_cast<uint32_t>(path->length);
-    const uint64_t path_print = path_print_of(path->text, path->length);
     const separator_set set(separators);
     rows_scanner scan(cr, {source.fd, from.text, from.length}, set, key, key_column, start_line);
     for (;;) {

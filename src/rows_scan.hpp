@@ -109,8 +109,8 @@ private:
     // time where it stops; a sequential one splits a batch of rows at a time.
     bool skipping_;
     uint32_t split_most_;
-    split_result split_{split_stop::other, 0, 0, 0};  // the last split, with where it stopped
-    uint32_t batch_at_ = 0;                           // its rows handed out
+    split_result split_{split_stop::full, 0, 0, 0};  // the last split, with where it stopped
+    uint32_t batch_at_ = 0;                          // its rows handed out
     table_room room_{0, false};
     row_view row_{};
     // Filled before they are read: zeroing them would cost more than a short line.
