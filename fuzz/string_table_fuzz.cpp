@@ -114,7 +114,9 @@ void table_move(fuzz_support::input &in, region &where, const model &table) {
 }
 
 #ifdef SYSMGR_STRINGS_APPEND_RANGE
-// A row for the bulk call: up to 8 texts cut from one string, none followed by a NUL.
+// A row for the bulk call: up to 8 texts cut from one string, each followed by a gap. Three times
+// in four the gap is one byte, so that the texts lie back to back, as the columns of a line split
+// by single separators do; else two. The gap's bytes are the layout byte's value, a NUL at times.
 struct cut_row {
     std::string joined;
     std::vector<std::string> texts;
@@ -122,9 +124,12 @@ struct cut_row {
     std::vector<uint32_t> lengths;
 
     cut_row(fuzz_support::input &in, int32_t count) {
+        const uint8_t layout = in.byte();
+        const std::string gap((layout & 3U) == 3U ? size_t{2} : size_t{1},
+                              static_cast<char>(layout));
         for (int32_t i = 0; i < count; ++i) {
             texts.push_back(in.text(24));
-            joined += texts.back() + "#";
+            joined += texts.back() + gap;
         }
         at.reserve(texts.size() + 1);  // never null, for a row of no texts too
         lengths.reserve(texts.size() + 1);
@@ -132,7 +137,7 @@ struct cut_row {
         for (const std::string &text : texts) {
             at.push_back(joined.data() + offset);
             lengths.push_back(static_cast<uint32_t>(text.size()));
-            offset += text.size() + 1;
+            offset += text.size() + gap.size();
         }
     }
     cut_row(const cut_row &) = delete;

@@ -71,7 +71,9 @@ SYSMGR_STRINGS_EXPORT const char *sysmgr_strings_get(const void *table, int32_t 
     }
     const auto *bytes = static_cast<const unsigned char *>(table);
     const table_words words = words_of(bytes);
-    if (!words.sound() || !words.holds(index)) {
+    // Once the slots fit the bytes in use the count is below 2^29: a negative index, taken
+    // unsigned, lies past it.
+    if (!words.sound() || uint32_t(index) >= words.count) {
         return nullptr;
     }
     const entry found = entry_of(bytes, words, index);

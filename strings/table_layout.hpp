@@ -72,18 +72,18 @@ inline table_words words_of(const unsigned char *table) {
 inline entry entry_of(const unsigned char *table, table_words words, int32_t index) {
     const uint32_t offset = word_get(table, slot_at(index));
     const uint32_t length = word_get(table, slot_at(index) + 4);
+    const uint64_t end = uint64_t{offset} + length;  // the NUL's offset
+    // A text first, the kind asked for most: behind the slots, inside the bytes in use, ended.
+    if (offset >= slots_end(words.count) && length != 0 && end < words.used && table[end] == '\0') {
+        return {entry_kind::text, offset, length};
+    }
     if (offset == kNeverStored) {
         return {entry_kind::never_stored, 0, 0};
     }
-    if (offset == kEmptyAt) {
-        return {length == 0 ? entry_kind::empty : entry_kind::damaged, offset, 0};
+    if (offset == kEmptyAt && length == 0) {
+        return {entry_kind::empty, offset, 0};
     }
-    const uint64_t end = uint64_t{offset} + length;  // the NUL's offset
-    const bool inside = offset >= slots_end(words.count) && length != 0 && end < words.used;
-    if (!inside || table[end] != '\0') {
-        return {entry_kind::damaged, 0, 0};
-    }
-    return {entry_kind::text, offset, length};
+    return {entry_kind::damaged, 0, 0};
 }
 
 // Takes the text at `gone` out of the packed texts, moves every later text down over it, and

@@ -352,20 +352,23 @@ TEST(TableContract, SizeForHoldsTheTextsItCounts) {
 }
 
 #ifdef SYSMGR_STRINGS_APPEND_RANGE
-// A row as the bulk call is handed it: texts cut from one string, none followed by a NUL.
+// A row as the bulk call is handed it: texts cut from one string, each followed by its gap ("#"
+// unless told), never by a NUL unless told. With one-byte gaps the texts lie back to back, as the
+// columns of a line split by single separators do.
 class cut_row {
 public:
-    explicit cut_row(const std::vector<std::string> &row) {
+    explicit cut_row(const std::vector<std::string> &row,
+                     const std::vector<std::string> &gaps = {}) {
         texts_.reserve(row.size() + 1);  // arrays, never null, for a row of no texts too
         lengths_.reserve(row.size() + 1);
-        for (const std::string &text : row) {
-            joined_ += text + "#";
+        std::vector<size_t> starts;
+        for (size_t i = 0; i < row.size(); ++i) {
+            starts.push_back(joined_.size());
+            joined_ += row[i] + (i < gaps.size() ? gaps[i] : "#");
         }
-        size_t at = 0;
-        for (const std::string &text : row) {
-            texts_.push_back(joined_.data() + at);
-            lengths_.push_back(uint32_t(text.size()));
-            at += text.size() + 1;
+        for (size_t i = 0; i < row.size(); ++i) {
+            texts_.push_back(joined_.data() + starts[i]);
+            lengths_.push_back(uint32_t(row[i].size()));
         }
     }
     cut_row(const cut_row &) = delete;  // the texts point into this row's own string
@@ -374,6 +377,7 @@ public:
     [[nodiscard]] const char *const *texts() const { return texts_.data(); }
     [[nodiscard]] const uint32_t *lengths() const { return lengths_.data(); }
     [[nodiscard]] int32_t count() const { return int32_t(texts_.size()); }
+    [[nodiscard]] const std::string &joined() const { return joined_; }
 
 private:
     std::string joined_;
@@ -469,6 +473,9 @@ void every_call(damage_checks &checks) {
     for (const auto &[first, count] : ranges) {
         checks.append_range(first, {row.begin(), row.begin() + std::ptrdiff_t(count)});
     }
+    // Three texts back to back, none empty, over three entries at once.
+    checks.append_range(0, {"replacement", "x", "yz"});
+    checks.append_range(1, {"replacement", "x", "yz"});
 #endif
 }
 
@@ -563,11 +570,61 @@ std::string text_or_null(const char *text) {
     return text != nullptr ? '"' + std::string(text) + '"' : "null";
 }
 
+// What the bulk call did in the comparisons below: a test that saw only one of the two proves less.
+struct range_tally {
+    int stored = 0;
+    int refused = 0;
+};
+
+// `row`, cut with `gaps`, stored into entries `first` on of copies of `table` (a table of `count`
+// entries filled in kRoomy bytes) in regions of the capacity a store a text a call needs, a byte
+// less, a few more and the bytes in use now: the bulk call answers as that store does and leaves
+// the same texts in every entry and the same bytes in use, or, refused, the region as it was; the
+// caller's bytes, gaps and all, are only read.
+void expect_as_a_text_a_call(const std::vector<unsigned char> &table, int32_t count, int32_t first,
+                             const std::vector<std::string> &row,
+                             const std::vector<std::string> &gaps, range_tally &tally) {
+    const uint32_t used = sysmgr_strings_sizeof(table.data());
+    std::vector<unsigned char> measured = table;
+    ASSERT_EQ(store_a_text_a_call(measured.data(), row, first, kRoomy), 0);
+    const uint32_t needed = sysmgr_strings_sizeof(measured.data());
+    for (const uint32_t capacity : {needed - 1, needed, needed + 3, used}) {
+        if (capacity < used) {
+            continue;  // no table is stored with a capacity below its bytes in use
+        }
+        SCOPED_TRACE(testing::Message()
+                     << "entries " << first << " to " << first + int32_t(row.size()) - 1
+                     << ", capacity " << capacity);
+        guarded_region by_text(capacity);
+        guarded_region by_row(capacity);
+        std::memcpy(by_text.data(), table.data(), used);
+        std::memcpy(by_row.data(), table.data(), used);
+        const int32_t want = store_a_text_a_call(by_text.data(), row, first, int32_t(capacity));
+        const std::vector<unsigned char> before = bytes_of(by_row.data(), capacity);
+        const cut_row cut(row, gaps);
+        const std::string line = cut.joined();
+        ASSERT_EQ(sysmgr_strings_append_range(by_row.data(), cut.texts(), cut.lengths(), first,
+                                              cut.count(), int32_t(capacity)),
+                  want);
+        EXPECT_EQ(cut.joined(), line);
+        if (want == -1) {
+            EXPECT_EQ(bytes_of(by_row.data(), capacity), before);
+            ++tally.refused;
+            continue;
+        }
+        ++tally.stored;
+        EXPECT_EQ(sysmgr_strings_sizeof(by_row.data()), sysmgr_strings_sizeof(by_text.data()));
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(text_or_null(sysmgr_strings_get(by_row.data(), i)),
+                      text_or_null(sysmgr_strings_get(by_text.data(), i)))
+                << "entry " << i;
+        }
+    }
+}
+
 // Tables of up to 6 entries filled at random, then rows of up to 6 texts stored at random places
-// and, half the time, at the place of the row before, as a reader stores them: in a region of the
-// capacity a store a text a call needs, a byte less and a few more, the bulk call answers as that
-// store does, and leaves the same texts in every entry and the same bytes in use, or, refused, the
-// table as it was.
+// and, half the time, at the place of the row before, as a reader stores them; most rows lie back
+// to back, their gaps a byte of any value, others have a gap of none or of two bytes somewhere.
 TEST(TableRange, StoresARowAsAStoreATextACallDoes) {
     std::mt19937 random(7);  // the same tables every run
     const auto below = [&random](uint32_t bound) { return uint32_t(random() % bound); };
@@ -575,8 +632,8 @@ TEST(TableRange, StoresARowAsAStoreATextACallDoes) {
         const uint32_t length = below(11);
         return std::string(length, char('a' + below(26)));
     };
-    int stored = 0;
-    int refused = 0;
+    const std::string gaps_drawn[] = {"#", "#", " ", std::string(1, '\0'), "##", ""};
+    range_tally tally;
     for (int trial = 0; trial < 200; ++trial) {
         const auto count = int32_t(1 + below(6));
         std::vector<unsigned char> roomy(kRoomy);
@@ -594,57 +651,121 @@ TEST(TableRange, StoresARowAsAStoreATextACallDoes) {
                 texts = int32_t(below(uint32_t(count - first + 1)));
             }
             std::vector<std::string> row;
+            std::vector<std::string> gaps;
+            const bool back_to_back = below(4) != 0;
             for (int32_t i = 0; i < texts; ++i) {
                 row.push_back(text_of());
+                gaps.push_back(back_to_back ? gaps_drawn[below(4)] : gaps_drawn[below(6)]);
             }
-            const uint32_t used = sysmgr_strings_sizeof(roomy.data());
-            std::vector<unsigned char> measured = roomy;
-            ASSERT_EQ(store_a_text_a_call(measured.data(), row, first, kRoomy), 0);
-            const uint32_t needed = sysmgr_strings_sizeof(measured.data());
-            for (const uint32_t capacity : {needed - 1, needed, needed + 3}) {
-                if (capacity < used) {
-                    continue;  // no table is stored with a capacity below its bytes in use
-                }
-                SCOPED_TRACE(testing::Message()
-                             << "trial " << trial << ", round " << round << ": entries " << first
-                             << " to " << first + texts - 1 << ", capacity " << capacity);
-                guarded_region by_text(capacity);
-                guarded_region by_row(capacity);
-                std::memcpy(by_text.data(), roomy.data(), used);
-                std::memcpy(by_row.data(), roomy.data(), used);
-                const int32_t want =
-                    store_a_text_a_call(by_text.data(), row, first, int32_t(capacity));
-                const std::vector<unsigned char> before = bytes_of(by_row.data(), capacity);
-                const cut_row cut(row);
-                ASSERT_EQ(sysmgr_strings_append_range(by_row.data(), cut.texts(), cut.lengths(),
-                                                      first, cut.count(), int32_t(capacity)),
-                          want);
-                if (want == -1) {
-                    EXPECT_EQ(bytes_of(by_row.data(), capacity), before);
-                    ++refused;
-                    continue;
-                }
-                ++stored;
-                EXPECT_EQ(sysmgr_strings_sizeof(by_row.data()),
-                          sysmgr_strings_sizeof(by_text.data()));
-                for (int32_t i = 0; i < count; ++i) {
-                    EXPECT_EQ(text_or_null(sysmgr_strings_get(by_row.data(), i)),
-                              text_or_null(sysmgr_strings_get(by_text.data(), i)))
-                        << "entry " << i;
-                }
-            }
-            const cut_row cut(row);  // the next round starts from this row stored
+            SCOPED_TRACE(testing::Message() << "trial " << trial << ", round " << round);
+            expect_as_a_text_a_call(roomy, count, first, row, gaps, tally);
+            const cut_row cut(row, gaps);  // the next round starts from this row stored
             ASSERT_EQ(sysmgr_strings_append_range(roomy.data(), cut.texts(), cut.lengths(), first,
                                                   cut.count(), kRoomy),
                       0);
         }
     }
-    EXPECT_GT(stored, 0);
-    EXPECT_GT(refused, 0);
+    EXPECT_GT(tally.stored, 0);
+    EXPECT_GT(tally.refused, 0);
+}
+
+// Rows whose texts lie back to back into entries 1 to 3 of a table of 5, over texts that are the
+// table's last, packed in entry order, as the row before leaves them, and over texts that are not:
+// each stored or refused as a store a text a call would, whatever the bytes between the texts hold.
+TEST(TableRange, StoresBackToBackTextsOverAnyOldTexts) {
+    struct before {
+        const char *name;
+        bool row_before;  // "one", "two", "three" into entries 1 to 3 in one call
+        std::vector<std::pair<int32_t, std::string>> stores;  // then these, a text a call
+    };
+    const before befores[] = {
+        {"never stored", false, {}},
+        {"the row before", true, {}},
+        {"the row before, entry 4 stored behind it", true, {{4, "tail"}}},
+        {"the row before, entry 2 stored again", true, {{2, "deux"}}},
+        {"stored a text a call from the last entry", false, {{3, "c"}, {2, "bb"}, {1, "aaa"}}},
+        {"an empty text among them", false, {{1, "aaa"}, {2, ""}, {3, "c"}}},
+    };
+    struct row_case {
+        std::vector<std::string> texts;
+        std::vector<std::string> gaps;
+    };
+    const row_case rows[] = {
+        {{"ntp", "123", "/sbin/ntpd"}, {"\t", "\t", "\n"}},
+        {{"a", "bb", "ccc"}, {":", ":", ":"}},
+        {{"x", "y", "z"}, {std::string(1, '\0'), std::string(1, '\0'), std::string(1, '\0')}},
+        {{"a", "", "ccc"}, {" ", " ", " "}},
+        {{"aaa", "bb", ""}, {"#", "#", "#"}},
+        {{"", "bb", "c"}, {"#", "#", "#"}},
+    };
+    range_tally tally;
+    for (const before &b : befores) {
+        std::vector<unsigned char> roomy(kRoomy);
+        ASSERT_TRUE(table_fill(roomy.data(), 5, kRoomy, {"/path"}));
+        if (b.row_before) {
+            const cut_row row_before({"one", "two", "three"});
+            ASSERT_EQ(sysmgr_strings_append_range(roomy.data(), row_before.texts(),
+                                                  row_before.lengths(), 1, 3, kRoomy),
+                      0);
+        }
+        for (const auto &[index, text] : b.stores) {
+            ASSERT_EQ(sysmgr_strings_append(roomy.data(), text.c_str(), index, kRoomy), 0);
+        }
+        for (const row_case &r : rows) {
+            SCOPED_TRACE(testing::Message()
+                         << b.name << ": " << r.texts[0] << "|" << r.texts[1] << "|" << r.texts[2]);
+            expect_as_a_text_a_call(roomy, 5, 1, r.texts, r.gaps, tally);
+        }
+    }
+    EXPECT_GT(tally.stored, 0);
+    EXPECT_GT(tally.refused, 0);
+}
+
+// A row's bytes and its two arrays, each at the very edge of a guard page, before them or after:
+// the bulk call reads nothing past them (a guard page ends the test if it does), whether the texts
+// lie back to back or not, stored over entries that held texts or not, and writes none of them.
+TEST(TableRange, ReadsNothingPastTheTextsOrTheArrays) {
+    struct line_case {
+        std::string bytes;
+        std::array<size_t, 3> starts;
+    };
+    const line_case lines[] = {{"ab#cd#e", {0, 3, 6}}, {"ab##cd#e", {0, 4, 7}}};
+    const std::array<uint32_t, 3> lengths = {2, 2, 1};
+    for (const line_case &line : lines) {
+        for (const auto edge : {guarded_region::edge::end, guarded_region::edge::start}) {
+            SCOPED_TRACE(testing::Message()
+                         << line.bytes
+                         << (edge == guarded_region::edge::end ? ", end" : ", start"));
+            guarded_region bytes(line.bytes.size(), edge);
+            std::memcpy(bytes.data(), line.bytes.data(), line.bytes.size());
+            std::array<const char *, 3> texts{};
+            for (size_t i = 0; i < texts.size(); ++i) {
+                texts[i] = reinterpret_cast<const char *>(bytes.data() + line.starts[i]);
+            }
+            guarded_region texts_at(sizeof texts, edge);
+            guarded_region lengths_at(sizeof lengths, edge);
+            std::memcpy(texts_at.data(), texts.data(), sizeof texts);
+            std::memcpy(lengths_at.data(), lengths.data(), sizeof lengths);
+            std::vector<unsigned char> table(kRoomy);
+            ASSERT_TRUE(table_fill(table.data(), 4, kRoomy, {"/path"}));
+            for (int store = 0; store < 2; ++store) {
+                ASSERT_EQ(sysmgr_strings_append_range(
+                              table.data(), reinterpret_cast<const char *const *>(texts_at.data()),
+                              reinterpret_cast<const uint32_t *>(lengths_at.data()), 1, 3, kRoomy),
+                          0);
+            }
+            EXPECT_STREQ(sysmgr_strings_get(table.data(), 1), "ab");
+            EXPECT_STREQ(sysmgr_strings_get(table.data(), 2), "cd");
+            EXPECT_STREQ(sysmgr_strings_get(table.data(), 3), "e");
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size()),
+                      line.bytes);
+        }
+    }
 }
 
 // What the bulk call is handed, each part of it changed by one case below: two texts for entries
-// 1 and 2 of a table of 3 entries that holds "path" in entry 0.
+// 1 and 2 of a table of 3 entries that holds "path" in entry 0 and the texts of a row before in
+// entries 1 and 2, the table's last, as a reader leaves them.
 struct range_call {
     unsigned char *table;
     unsigned char *before;  // the 8 bytes before the region, "......xy"
@@ -660,8 +781,9 @@ struct range_call {
 };
 
 // Null arguments, entries outside the table, capacities it cannot be stored with, texts that do
-// not fit, and texts or arrays that meet the region: each refused, the bytes left as they were.
-// Texts just beside the region, an empty text anywhere, and no texts at all are taken.
+// not fit, and texts or arrays that meet the region, rows that lie back to back among them: each
+// refused, the bytes left as they were. Texts just beside the region, an empty text anywhere, and
+// no texts at all are taken.
 TEST(TableRange, RefusesWhatItCannotTakeAndWritesNothing) {
     constexpr int32_t kCapacity = 128;
     const std::string row = "ab#cd#";
@@ -676,6 +798,11 @@ TEST(TableRange, RefusesWhatItCannotTakeAndWritesNothing) {
         {"null texts", [](range_call &c) { c.texts_at = nullptr; }, -1},
         {"null lengths", [](range_call &c) { c.lengths_at = nullptr; }, -1},
         {"a null text", [](range_call &c) { c.texts[1] = nullptr; }, -1},
+        {"a null first text, the next where it would follow",
+         [](range_call &c) {
+             c.texts = {nullptr, reinterpret_cast<const char *>(uintptr_t{3})};
+         },
+         -1},
         {"a null empty text",
          [](range_call &c) {
              c.texts[1] = nullptr;
@@ -740,6 +867,39 @@ TEST(TableRange, RefusesWhatItCannotTakeAndWritesNothing) {
                  static_cast<const uint32_t *>(std::memcpy(at, c.lengths.data(), sizeof c.lengths));
          },
          -1},
+        // Rows whose texts lie back to back, a byte between each, as one span.
+        {"a row in the free room",
+         [](range_call &c) {
+             c.texts = {reinterpret_cast<const char *>(c.table + c.used),
+                        reinterpret_cast<const char *>(c.table + c.used + 3)};
+         },
+         -1},
+        {"a row running into the region",
+         [](range_call &c) {
+             c.texts = {reinterpret_cast<const char *>(c.before + 4),
+                        reinterpret_cast<const char *>(c.before + 7)};
+         },
+         -1},
+        {"a row running out of the region",
+         [](range_call &c) {
+             c.texts = {reinterpret_cast<const char *>(c.table + kCapacity - 2),
+                        reinterpret_cast<const char *>(c.table + kCapacity)};
+             c.lengths = {1, 2};
+         },
+         -1},
+        {"a row ending right before the region",
+         [](range_call &c) {
+             c.texts = {reinterpret_cast<const char *>(c.before + 3),
+                        reinterpret_cast<const char *>(c.before + 6)};
+         },
+         0},
+        {"a row right behind the region",
+         [](range_call &c) {
+             c.texts = {reinterpret_cast<const char *>(c.table + kCapacity),
+                        reinterpret_cast<const char *>(c.table + kCapacity + 2)};
+             c.lengths = {1, 1};
+         },
+         0},
         {"a text ending right before the region",
          [](range_call &c) { c.texts[0] = reinterpret_cast<const char *>(c.before + 6); }, 0},
         {"a text right behind the region",
@@ -765,7 +925,7 @@ TEST(TableRange, RefusesWhatItCannotTakeAndWritesNothing) {
         SCOPED_TRACE(r.name);
         std::vector<unsigned char> bytes(8 + kCapacity + 8, 0);
         unsigned char *const table = bytes.data() + 8;
-        ASSERT_TRUE(table_fill(table, 3, kCapacity, {"path"}));
+        ASSERT_TRUE(table_fill(table, 3, kCapacity, {"path", "old", "row"}));
         std::memcpy(bytes.data(), "......xy", 8);  // the bytes before the region
         std::memcpy(table + kCapacity, "out", 4);  // and those behind it
         range_call c{table,

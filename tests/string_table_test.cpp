@@ -70,8 +70,8 @@ TEST(OurTable, EmptyTextsTakeNoRoom) {
 
 // The table's words as table_layout.hpp describes them: a count, the bytes in use, an empty text,
 // then one {offset, length} slot per entry. Each damage makes the entries it touches read null and
-// refuses stores into them, a text a call or a row a call, the table left as it was; entries that
-// name one text between them refuse a row stored over both.
+// refuses stores into them, a text a call or a row a call (its texts apart or back to back), the
+// table left as it was; entries that name one text between them refuse a row stored over both.
 TEST(OurTable, DamagedWordsReadNullAndRefuseStores) {
     constexpr uint32_t kCount = 0;
     constexpr uint32_t kUsed = 4;
@@ -139,13 +139,21 @@ TEST(OurTable, DamagedWordsReadNullAndRefuseStores) {
             EXPECT_EQ(bytes_of(region.data(), used), before);
         }
 #ifdef SYSMGR_STRINGS_APPEND_RANGE
-        const char *const texts[] = {"a", "", "b"};
-        const uint32_t lengths[] = {1, 0, 1};
+        // Texts apart, one empty, and texts back to back in one line, as a reader hands them.
+        const char *const apart[] = {"a", "", "b"};
+        const uint32_t apart_lengths[] = {1, 0, 1};
+        const char line[] = "a#b#c";
+        const char *const packed[] = {line, line + 2, line + 4};
+        const uint32_t packed_lengths[] = {1, 1, 1};
         for (const auto &[first, count] : d.refused_rows) {
-            EXPECT_EQ(
-                sysmgr_strings_append_range(region.data(), texts, lengths, first, count, capacity),
-                -1)
+            EXPECT_EQ(sysmgr_strings_append_range(region.data(), apart, apart_lengths, first, count,
+                                                  capacity),
+                      -1)
                 << "entries " << first << " to " << first + count - 1;
+            EXPECT_EQ(sysmgr_strings_append_range(region.data(), packed, packed_lengths, first,
+                                                  count, capacity),
+                      -1)
+                << "entries " << first << " to " << first + count - 1 << ", back to back";
             EXPECT_EQ(bytes_of(region.data(), used), before);
         }
 #endif
