@@ -1,17 +1,15 @@
 // The step every line of a scan takes, on arbitrary lines and separator sets, into readers of any
 // size and column count, checked against the row model line after line on the same reader as a
-// sequential scan would take them; the vector splitter of short lines checked against the
-// general one on the same lines; and the block pass of every vector unit here checked against
-// the tokenizer on the same bytes.
+// sequential scan would take them; and the keyed skip and the split of every vector unit here
+// checked against the block model on the same bytes.
 #include "block_model.hpp"
-#include "block_scan.hpp"
+#include "blocks/block_scan.hpp"
 #include "fuzz_support.hpp"
 #include "line_source.hpp"
 #include "line_tokens.hpp"
 #include "reader_table.hpp"
 #include "row_model.hpp"
 #include "rows_scan.hpp"
-#include "short_lines.hpp"
 #include "status_words.hpp"
 
 #include <cstring>
@@ -29,30 +27,26 @@ void columns_check(const conf_reader_t *cr, const std::vector<std::string> &colu
     }
 }
 
-// Where the vector splitter takes a piece, it finds what the general splitter finds in a
-// NUL-terminated copy. The piece lies as the read buffer holds it: the file's bytes, then zeros.
-void short_line_check(std::string_view piece, const conf_reader_impl::separator_set &set,
-                      uint32_t column_count) {
+// The split of `bytes` on every vector unit here hands out what the model says, as the bytes end
+// the file and as more would follow.
+void split_check(std::string_view bytes, const std::string &separators,
+                 const conf_reader_impl::separator_set &set, int32_t column_count) {
     using namespace conf_reader_impl;
-    std::vector<char> text(piece.begin(), piece.end());
-    text.resize(piece.size() + line_source::kOverread, '\0');
-    column_spans spans{};
-    line_columns found{};
-    const size_t length =
-        short_line_split(text.data(), piece.size(), set, column_count, spans, found);
-    if (length == 0) {
+    if (column_count < 1 || !set.vector_ready()) {
         return;
     }
-    check(length == piece.size(), "the vector splitter cut a piece of another length");
-    column_spans expected_spans{};
-    const line_columns expected = tokens_find(text.data(), set, column_count, expected_spans);
-    check(found.outcome == expected.outcome && found.count == expected.count &&
-              found.text_bytes == expected.text_bytes,
-          "the vector splitter's columns differ from the general splitter's");
-    for (uint32_t i = 0; i < found.count; ++i) {
-        check(spans[i].begin == expected_spans[i].begin &&
-                  spans[i].length == expected_spans[i].length,
-              "a column found by the vector splitter lies elsewhere");
+    const auto columns = static_cast<uint32_t>(std::min<int32_t>(column_count, kMostTokens));
+    for (const vector_unit unit :
+         {vector_unit::sse2, vector_unit::avx2, vector_unit::neon, vector_unit::swar}) {
+        if (!vector_unit_has(unit)) {
+            continue;
+        }
+        for (const bool at_eof : {true, false}) {
+            const block_model::walk walk = block_model::split_walk(
+                bytes, at_eof, separators.c_str(), columns, split_batch::rows_most(columns),
+                split_of(unit, set.pattern_count()));
+            check(walk.first.sound, walk.first.why);
+        }
     }
 }
 
@@ -63,13 +57,11 @@ uint32_t line_status(conf_reader_t *cr, std::string_view piece,
                      const conf_reader_impl::row_wanted &wanted, uint32_t number,
                      conf_reader_impl::table_room &room) {
     using namespace conf_reader_impl;
-    scan_line line{};
-    std::memcpy(line.copy.data(), piece.data(), piece.size());
-    line.copy[piece.size()] = '\0';
-    line.text = line.copy.data();
-    line.length = piece.size();
-    line.found = tokens_find(line.text, set, wanted.column_count(), line.spans);
-    const line_taken taken = line_take(cr, line, wanted, number, room);
+    std::array<char, CONF_READER_LINE_MAX> copy{};
+    std::memcpy(copy.data(), piece.data(), piece.size());
+    row_columns line{};
+    tokens_find(copy.data(), piece.size(), set, wanted.column_count(), line);
+    const line_taken taken = line_settle(cr, line.view(), wanted, number, room);
     switch (taken.verdict) {
         case line_verdict::found:
             return CONF_READER_OK;
@@ -82,39 +74,41 @@ uint32_t line_status(conf_reader_t *cr, std::string_view piece,
     return CONF_READER_SKIP;
 }
 
-// The block pass over `bytes` on every vector unit here passes what the tokenizer passes, the
+// The keyed skip over `bytes` on every vector unit here passes what the model passes, the
 // key and the rest of the filter taken from the input's other fields.
-void block_check(std::string_view bytes, const conf_reader_impl::separator_set &set,
-                 int32_t column_count, const std::string &key, uint32_t bits) {
+void block_check(std::string_view bytes, const std::string &separators,
+                 const conf_reader_impl::separator_set &set, int32_t column_count,
+                 const std::string &key, uint32_t bits) {
     using namespace conf_reader_impl;
     if (column_count < 1 || column_count > static_cast<int32_t>(kBlockColumnsMost)) {
         return;
     }
     const auto columns = static_cast<uint32_t>(column_count);
     const uint32_t fits[] = {kPieceMax, 127, 300, 126};  // the longest line whose row fits
-    const row_filter filter{columns,          fits[(bits >> 8U) % std::size(fits)],
-                            (bits & 1U) != 0, (bits >> 1U) % (columns + 1),
-                            key.c_str(),      key.size()};
+    const skip_filter filter{columns, fits[(bits >> 8U) % std::size(fits)],
+                             (bits >> 1U) % (columns + 1), key.c_str(), key.size()};
     std::string buffer(bytes);
     buffer.append(line_source::kOverread, '\0');
     if (!set.vector_ready()) {
         return;
     }
-    // The scan runs the pass only where block_pass_takes says: it must, wherever the filter lets
-    // the pass tell lines closely enough.
-    const bool takes = block_pass_takes(set, filter);
+    // The scan skips only where blocks_skip_takes says: it must, wherever the filter lets the skip
+    // tell lines closely enough.
+    const bool takes = blocks_skip_takes(set, filter);
     check(takes == !block_model::refused(filter),
-          "the pass is taken, or refused, against the rule");
+          "the skip is taken, or refused, against the rule");
     if (!takes) {
         return;
     }
-    for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2, vector_unit::neon}) {
+    for (const vector_unit unit :
+         {vector_unit::sse2, vector_unit::avx2, vector_unit::neon, vector_unit::swar}) {
         if (!vector_unit_has(unit)) {
             continue;
         }
         uint32_t lines = 0;
-        const size_t stop = block_pass_text(buffer.data(), set, filter, unit, lines);
-        const block_model::verdict v = block_model::pass_check(bytes, set, filter, stop, lines);
+        const size_t stop = blocks_skip_text(buffer.data(), set, filter, unit, lines);
+        const block_model::verdict v =
+            block_model::skip_check(bytes, separators, filter, stop, lines);
         check(v.sound, v.why);
     }
 }
@@ -130,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string separators = in.text(6);
     const std::string_view rest = in.bytes(8 * CONF_READER_LINE_MAX);
     const conf_reader_impl::separator_set set(separators.c_str());
-    block_check(rest, set, column_count, path, buffer_size);
+    block_check(rest, separators, set, column_count, path, buffer_size);
+    split_check(rest, separators, set, column_count);
     // Exactly the declared size, so that a touch past it is a sanitizer's report.
     std::vector<unsigned char> buffer(buffer_size);
     conf_reader_t *cr = conf_reader_prepare(buffer.data(), buffer_size);
@@ -144,7 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     conf_reader_impl::table_room room{0, false};
     uint32_t number = 0;
     for (const std::string_view piece : row_model::pieces(rest)) {
-        short_line_check(piece, set, shape.column_count);
         const std::vector<unsigned char> before = buffer;
         const uint32_t status = line_status(cr, piece, set, wanted, ++number, room);
         const row_model::line_result model = row_model::line_split(piece, separators, shape);

@@ -30,10 +30,16 @@ struct line_result {
     std::vector<std::string> columns;
 };
 
-// One line (its text ends at its first NUL, as a C string's would), split as a row.
+// One line split as a row. A data line holding a NUL byte is malformed as a whole; a comment line
+// stays one whatever it holds.
 inline line_result line_split(std::string_view line, const std::string &separators,
                               const reader_shape &shape) {
-    std::string text(line.substr(0, line.find('\0')));
+    if (line.find('\0') != std::string_view::npos) {
+        const size_t first = line.find_first_not_of(separators);
+        const bool comment = first != std::string_view::npos && line[first] == '#';
+        return {comment ? CONF_READER_SKIP : CONF_READER_ERR_FORMAT, {}};
+    }
+    std::string text(line);
     char *save = nullptr;
     char *token = strtok_r(text.data(), separators.c_str(), &save);
     if (token == nullptr || token[0] == '\n' || token[0] == '#') {

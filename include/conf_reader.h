@@ -18,6 +18,7 @@
 #error "conf_reader.h needs C99 or later: its helpers are static inline functions"
 #else
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -34,12 +35,16 @@ typedef struct conf_reader conf_reader_t;
 /* One read of a line takes at most CONF_READER_LINE_MAX - 1 characters; the rest of a longer line
  * is read, counted and parsed as the next line. */
 #define CONF_READER_LINE_MAX 512
+/* The most columns a row can have: a piece of CONF_READER_LINE_MAX - 1 characters holds at most
+ * this many, one character each with a separator between. */
+#define CONF_READER_COLUMNS_MAX 256
 
 /* Status words. The library's own errors have the upper half-word 0x4075; operating-system errors
  * are CONF_READER_ERR_SYSTEM plus the failing call's errno & 0xFFF. */
 /* success */
 #define CONF_READER_OK UINT32_C(0)
-/* not a reader, a null argument, no source set, a column outside the row */
+/* not a reader, no source set, or an argument the call does not take: a null pointer, a column
+ * outside the row, a column count outside 1 to CONF_READER_COLUMNS_MAX */
 #define CONF_READER_ERR_INVALID UINT32_C(0x40750000)
 /* the buffer cannot hold the table, path or row */
 #define CONF_READER_ERR_NO_SPACE UINT32_C(0x40750001)
@@ -58,10 +63,14 @@ typedef struct conf_reader conf_reader_t;
 #define CONF_READER_ERR_SYSTEM UINT32_C(0x80750000)
 
 /* The inline helpers below spell casts and the null pointer as the including language does, so
- * that they compile without a warning as C and as C++. */
+ * that they compile without a warning as C and as C++. Before C++11, GNU compilers' __null is the
+ * null pointer that -Wzero-as-null-pointer-constant takes, where a 0 would draw it. */
 #if defined(__cplusplus) && __cplusplus >= 201103L
 #define CONF_READER_CAST_(type, value) (static_cast<type>(value))
 #define CONF_READER_NULL_ nullptr
+#elif defined(__cplusplus) && defined(__GNUG__)
+#define CONF_READER_CAST_(type, value) (static_cast<type>(value))
+#define CONF_READER_NULL_ __null
 #elif defined(__cplusplus)
 #define CONF_READER_CAST_(type, value) (static_cast<type>(value))
 #define CONF_READER_NULL_ 0
@@ -94,7 +103,7 @@ static inline const char *conf_reader_status_text(uint32_t status) {
         case CONF_READER_OK:
             return "success";
         case CONF_READER_ERR_INVALID:
-            return "not a reader, a null argument, no source or a column outside the row";
+            return "invalid argument: not a reader, no source, or a value the call does not take";
         case CONF_READER_ERR_NO_SPACE:
             return "the reader buffer is too small";
         case CONF_READER_SKIP:
@@ -187,10 +196,27 @@ static inline uint64_t conf_reader_stamp_get(const conf_reader_t *cr) {
 /* Points the reader at the row file `src_file` with `column_count` columns a row, dropping any row
  * it held. The path is copied into the buffer; no byte of it may lie inside the buffer itself.
  * Answers CONF_READER_OK; CONF_READER_ERR_INVALID (nothing written) for a null argument, a missing
- * magic or a path with a byte inside the buffer; CONF_READER_ERR_NO_SPACE when the buffer cannot
- * hold the table of `column_count` + 1 entries and the path (nothing written if its size is below
- * the header's), and the reader then has no source until a later call succeeds. */
+ * magic, a path with a byte inside the buffer or a column count outside 1 to
+ * CONF_READER_COLUMNS_MAX, which no line could give; CONF_READER_ERR_NO_SPACE when the buffer
+ * cannot hold the table of `column_count` + 1 entries and the path (nothing written if its size is
+ * below the header's), and the reader then has no source until a later call succeeds. */
 uint32_t conf_reader_src_file_set(conf_reader_t *cr, const char *src_file, int32_t column_count);
+
+/* The bytes of a reader that holds the path `src_file` and every row of `column_count` columns
+ * read from lines of up to `line_bytes` bytes, the line feed not counted: the header, and what the
+ * string table says a table of `column_count` + 1 entries occupies holding the path and the texts
+ * of such a row, which take at most `line_bytes` + 1 bytes with a NUL each. A line is read in
+ * pieces of at most CONF_READER_LINE_MAX - 1 characters, so any larger `line_bytes` asks for rows
+ * of any file. Exact for the library's own string table, an upper bound for any table that keeps
+ * its word. Answers 0 for a null path, a column count outside 1 to CONF_READER_COLUMNS_MAX, a size
+ * no reader can have, or a library built over a table that does not tell its costs. */
+uint32_t conf_reader_size_for(const char *src_file, int32_t column_count, uint32_t line_bytes);
+
+/* The path the reader reads, as conf_reader_src_file_set copied it in: inside the buffer, valid
+ * until the next conf_reader_src_file_set on this reader. Unlike column -1 of
+ * conf_reader_column_get it needs no row and makes no look at the file. Answers null for a null
+ * pointer, a buffer without the magic, a reader with no source, or a damaged table. */
+const char *conf_reader_src_file_get(const conf_reader_t *cr);
 
 /* The bytes of the buffer in use: 36 plus the table's bytes, or 36 while no source is set. Answers
  * 0xFFFFFFFF for a null pointer, a buffer without the magic, or one whose table is damaged. */
@@ -254,6 +280,31 @@ typedef int (*conf_reader_row_fn)(void *context, conf_reader_t *cr, const char *
 uint32_t conf_reader_pass(conf_reader_t *cr, const char *separators, int32_t retries,
                           conf_reader_row_fn on_row, void *context);
 
+/* Reads every row of the `length` bytes at `text`, from their first line, in one pass: the rows,
+ * columns, diagnostics, statuses and line words are those conf_reader_pass gives over a file of
+ * the same bytes from its top. The reader must have a source set, for its column count and table;
+ * its path is not opened here (it names the text as column -1). The bytes need not end in a NUL
+ * and may hold any; they are read, never written, in pieces of 16 KiB copied into a buffer of the
+ * call's own, so the call's memory does not grow with `length`. Any row held before is dropped
+ * first. While `on_row` runs the reader holds the row, read from no file: its stamp is 0, and
+ * conf_reader_column_get answers its columns without looking at any file. Afterwards the reader
+ * holds the row `on_row` stopped at, or none; a sequential fetch then reads the reader's file from
+ * its top, answering CONF_READER_ERR_STALE first where a row of the text was held.
+ * Answers as conf_reader_pass does; CONF_READER_ERR_INVALID (nothing written) for a null `text`
+ * and whatever conf_reader_pass refuses. */
+uint32_t conf_reader_pass_text(conf_reader_t *cr, const char *text, size_t length,
+                               const char *separators, conf_reader_row_fn on_row, void *context);
+
+/* The same over the bytes read from `fd` to its end: a pipe, a socket, a terminal or a regular
+ * file, from where its offset stands. The descriptor is read, never closed or seeked; reads take
+ * up to 16 KiB at a time, so a pass stopped early has read at most 16 KiB past its row's line. A
+ * read that fails answers CONF_READER_ERR_SYSTEM + errno, the rows before it handed out: EBADF
+ * for a descriptor not open for reading, EAGAIN for a stream set non-blocking that has no bytes
+ * ready (the call waits for none). CONF_READER_ERR_INVALID (nothing written) for a negative
+ * `fd`. */
+uint32_t conf_reader_pass_fd(conf_reader_t *cr, int fd, const char *separators,
+                             conf_reader_row_fn on_row, void *context);
+
 /* The text of column `column`, counted from 0, of the current row, after checking that the file's
  * modification and status-change times have not moved since the row was read; column -1 is the
  * source path. The text lies inside the buffer and stays valid until the next fetch or
@@ -262,6 +313,28 @@ uint32_t conf_reader_pass(conf_reader_t *cr, const char *separators, int32_t ret
  * CONF_READER_ERR_INVALID for a buffer without the magic or a column outside the row (the row
  * stays held); else the text with CONF_READER_OK. */
 const char *conf_reader_column_get(conf_reader_t *cr, int32_t column, uint32_t *status);
+
+/* Where a reader stands while it holds a row (the row's line, the stamp of its file, the column
+ * count and the path), for telling later whether the calls made since moved it. Callers keep it
+ * and never look inside. */
+typedef struct conf_reader_mark {
+    uint32_t words_[8];
+} conf_reader_mark_t;
+
+/* Takes the mark of the row the reader holds into *mark, looking at no file. Answers
+ * CONF_READER_OK; CONF_READER_ERR_STALE when no row is held (*mark is then one that no reader
+ * holds); CONF_READER_ERR_INVALID (nothing written) for a null pointer or a buffer without the
+ * magic. */
+uint32_t conf_reader_mark_get(const conf_reader_t *cr, conf_reader_mark_t *mark);
+
+/* Whether the reader still holds the row it held when *mark was taken: CONF_READER_OK while it
+ * holds a row at the same line, with the same stamp, column count and path; CONF_READER_ERR_STALE
+ * once a call moved it: a fetch of another row or of none, a pass, a rewind, a new source, a copy
+ * of another reader into it, a column access that found the file changed. A copy of the reader
+ * onto itself, a shrink in place and a keyed fetch that lands on the very row move nothing. It
+ * looks at no file: whether the file changed is for conf_reader_column_get to find.
+ * CONF_READER_ERR_INVALID for a null pointer or a buffer without the magic. */
+uint32_t conf_reader_mark_check(const conf_reader_t *cr, const conf_reader_mark_t *mark);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,7 @@
 // Cutting a descriptor's bytes into the pieces a line-buffer read gives.
 #include "line_source.hpp"
-#include "feeds_count.hpp"
-#include "vector_unit.hpp"
+#include "blocks/block_scan.hpp"
+#include "blocks/vector_unit.hpp"
 
 #include <unistd.h>
 
@@ -15,9 +15,9 @@ namespace conf_reader_impl {
 line_source::result line_source::next(piece &out) {
     for (;;) {
         const auto avail = static_cast<size_t>(end_ - begin_);
-        const void *feed = std::memchr(begin_, '\n', std::min(avail, kPieceMax));
+        void *feed = std::memchr(begin_, '\n', std::min(avail, kPieceMax));
         if (feed != nullptr) {
-            const char *after = static_cast<const char *>(feed) + 1;
+            char *after = static_cast<char *>(feed) + 1;
             out = {begin_, static_cast<size_t>(after - begin_)};
             begin_ = after;
             return result::piece;
@@ -45,17 +45,17 @@ line_source::result line_source::next(piece &out) {
 line_source::result line_source::skip(uint32_t count, uint32_t &skipped) {
     piece passed{};
     skipped = 0;
-    const bool vector = vector_unit_present();
+    const vector_unit unit = vector_unit_best();
     while (skipped < count) {
         // Every line that ends within a window no longer than a piece is one piece of its own, so
         // all of them are passed over at once.
         const size_t window = std::min(static_cast<size_t>(end_ - begin_), kPieceMax);
-        const size_t feeds = feeds_count(begin_, window, vector);
+        const size_t feeds = feeds_count(begin_, window, unit);
         if (feeds > count - skipped) {
             break;  // the row is near: the last few pieces one by one
         }
         if (feeds != 0) {
-            begin_ = static_cast<const char *>(::memrchr(begin_, '\n', window)) + 1;
+            begin_ = static_cast<char *>(::memrchr(begin_, '\n', window)) + 1;
             skipped += static_cast<uint32_t>(feeds);
             continue;
         }
@@ -74,18 +74,30 @@ line_source::result line_source::skip(uint32_t count, uint32_t &skipped) {
     return result::piece;
 }
 
+ssize_t line_source::source_read(char *into, size_t room) {
+    if (fd_ < 0) {
+        const size_t taken = std::min(room, text_left_);
+        std::memcpy(into, text_, taken);
+        text_ += taken;
+        text_left_ -= taken;
+        return static_cast<ssize_t>(taken);
+    }
+    ssize_t got = 0;
+    do {
+        got = ::read(fd_, into, room);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        error_ = errno;  // a stream set non-blocking that has no bytes yet fails so too (EAGAIN)
+    }
+    return got;
+}
+
 bool line_source::refill() {
     const auto kept = static_cast<size_t>(end_ - begin_);
     std::memmove(buffer_.data(), begin_, kept);
     begin_ = buffer_.data();
     char *tail = buffer_.data() + kept;
-    ssize_t got = 0;
-    do {
-        got = ::read(fd_, tail, kBufferSize - kept);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        error_ = errno;
-    }
+    const ssize_t got = source_read(tail, kBufferSize - kept);
     at_eof_ = got == 0;
     end_ = tail + std::max<ssize_t>(got, 0);
     zeros_after_end();

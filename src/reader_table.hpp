@@ -47,19 +47,43 @@ inline std::optional<uint32_t> table_used(const conf_reader_t *cr) {
     return used;
 }
 
-// Entry `index`'s text, or null when there is none or it does not end inside the buffer.
-inline const char *table_text(const conf_reader_t *cr, int32_t index) {
+// A text of the table and its length.
+struct table_entry {
+    const char *text;
+    size_t length;
+};
+
+// Where entry `index`'s text starts, or null when there is none or it starts outside the buffer;
+// it may not end inside it.
+inline const char *table_get(const conf_reader_t *cr, int32_t index) {
     if (!table_used(cr)) {
         return nullptr;
     }
     const char *text = sysmgr_strings_get(table_of(cr), index);
     const uint32_t room = word_get(cr, word::size) - CONF_READER_HDR_SIZE;
-    if (text == nullptr || !lies_within(table_of(cr), room, text)) {
-        return nullptr;
+    return text != nullptr && lies_within(table_of(cr), room, text) ? text : nullptr;
+}
+
+// Entry `index`'s text, or none when there is none or it does not end inside the buffer.
+inline std::optional<table_entry> table_entry_of(const conf_reader_t *cr, int32_t index) {
+    const char *text = table_get(cr, index);
+    if (text == nullptr) {
+        return std::nullopt;
     }
+    const uint32_t room = word_get(cr, word::size) - CONF_READER_HDR_SIZE;
     const auto offset =
         static_cast<size_t>(reinterpret_cast<const unsigned char *>(text) - table_of(cr));
-    return std::memchr(text, '\0', room - offset) != nullptr ? text : nullptr;
+    const void *end = std::memchr(text, '\0', room - offset);
+    if (end == nullptr) {
+        return std::nullopt;
+    }
+    return table_entry{text, static_cast<size_t>(static_cast<const char *>(end) - text)};
+}
+
+// Entry `index`'s text, or null when there is none or it does not end inside the buffer.
+inline const char *table_text(const conf_reader_t *cr, int32_t index) {
+    const std::optional<table_entry> entry = table_entry_of(cr, index);
+    return entry ? entry->text : nullptr;
 }
 
 }  // namespace conf_reader_impl

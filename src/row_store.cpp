@@ -1,6 +1,7 @@
-// A row into the table, column by column. A row fits or not by its size alone: when a column does
-// not fit, the entries after it still hold the previous row's texts, whose room a row that fits
-// the table alone may need, so they are emptied and the column is stored once more.
+// A row into the table: in one call where the table stores a range of entries at once, else column
+// by column. Either way a row fits or not by what it needs beside the path alone: entries after
+// the row's last column, which may hold an earlier row's texts, are emptied when their room is
+// needed.
 #include "row_store.hpp"
 #include "reader_table.hpp"
 
@@ -11,9 +12,14 @@
 namespace conf_reader_impl {
 namespace {
 
+// The column entries a row may use: a row has at most kMostTokens columns.
+uint32_t columns_stored(const conf_reader_t *cr) {
+    return std::min(word_get(cr, word::column_count), kMostTokens);
+}
+
 // Empties the column entries after `column`.
 void columns_clear_after(conf_reader_t *cr, uint32_t column) {
-    const uint32_t stored = std::min(word_get(cr, word::column_count), kMostTokens);
+    const uint32_t stored = columns_stored(cr);
     for (uint32_t later = column + 1; later < stored; ++later) {
         sysmgr_strings_append(table_of(cr), "", kColumnBase + static_cast<int32_t>(later),
                               table_capacity(cr));
@@ -33,18 +39,46 @@ uint32_t column_store(conf_reader_t *cr, const char *value, uint32_t column) {
     return CONF_READER_ERR_NO_SPACE;
 }
 
+#ifdef SYSMGR_STRINGS_APPEND_RANGE
+// The whole row in one call; a row short of columns empties the entries after it in the same
+// call, so that it needs no more room than it takes.
+uint32_t row_store_range(conf_reader_t *cr, const row_view &line) {
+    const uint32_t stored = columns_stored(cr);
+    const uint32_t count = line.found.count;
+    if (count < stored) {
+        // Only a malformed line stores fewer columns than a row has.
+        std::array<const char *, kMostTokens> texts;  // NOLINT(*-pro-type-member-init)
+        std::array<uint32_t, kMostTokens> lengths;    // NOLINT(*-pro-type-member-init)
+        std::copy_n(line.texts, count, texts.begin());
+        std::copy_n(line.lengths, count, lengths.begin());
+        std::fill(texts.begin() + count, texts.begin() + stored, "");
+        std::fill(lengths.begin() + count, lengths.begin() + stored, 0U);
+        return sysmgr_strings_append_range(table_of(cr), texts.data(), lengths.data(), kColumnBase,
+                                           static_cast<int32_t>(stored), table_capacity(cr)) != -1
+                   ? CONF_READER_OK
+                   : CONF_READER_ERR_NO_SPACE;
+    }
+    return sysmgr_strings_append_range(table_of(cr), line.texts, line.lengths, kColumnBase,
+                                       static_cast<int32_t>(count), table_capacity(cr)) != -1
+               ? CONF_READER_OK
+               : CONF_READER_ERR_NO_SPACE;
+}
+#endif
+
 }  // namespace
 
-uint32_t row_store(conf_reader_t *cr, char *line, const column_spans &spans, uint32_t count) {
-    for (uint32_t column = 0; column < count; ++column) {
-        char *text = line + spans[column].begin;
-        text[spans[column].length] = '\0';  // where strtok_r would end it, or its line feed
-        const uint32_t status = column_store(cr, text, column);
+uint32_t row_store(conf_reader_t *cr, const row_view &line) {
+#ifdef SYSMGR_STRINGS_APPEND_RANGE
+    return row_store_range(cr, line);
+#else
+    for (uint32_t column = 0; column < line.found.count; ++column) {
+        const uint32_t status = column_store(cr, line.texts[column], column);
         if (status != CONF_READER_OK) {
             return status;
         }
     }
     return CONF_READER_OK;
+#endif
 }
 
 bool rows_fit_up_to(conf_reader_t *cr, uint32_t bytes) {

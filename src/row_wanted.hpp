@@ -2,7 +2,7 @@
 #ifndef CONF_READER_ROW_WANTED_HPP
 #define CONF_READER_ROW_WANTED_HPP
 
-#include "block_scan.hpp"
+#include "blocks/block_scan.hpp"
 #include "line_tokens.hpp"
 #include "reader_table.hpp"
 
@@ -31,10 +31,10 @@ public:
             key_ = key_copy_.data();
         }
         if (key == nullptr) {
-            any_row_ = true;
+            every_row_ = true;
         } else if (key_column == -1) {
             const char *path = table_text(cr, 0);
-            any_row_ = path != nullptr && std::strcmp(path, key) == 0;
+            every_row_ = path != nullptr && std::strcmp(path, key) == 0;
         } else if (key_column >= 0 && static_cast<uint32_t>(key_column) < column_count_) {
             key_column_ = static_cast<uint32_t>(key_column);
         }
@@ -42,24 +42,23 @@ public:
 
     [[nodiscard]] uint32_t column_count() const { return column_count_; }
     // Whether every row is the one wanted: the scan ends at the first.
-    [[nodiscard]] bool any_row() const { return any_row_; }
+    [[nodiscard]] bool every_row() const { return every_row_; }
 
-    // Whether the row whose columns were just found in `line` is the one wanted.
-    [[nodiscard]] bool matches(const char *line, const column_spans &spans) const {
-        if (any_row_) {
+    // Whether the row whose columns were just found is the one wanted.
+    [[nodiscard]] bool matches(const row_view &row) const {
+        if (every_row_) {
             return true;
         }
         if (key_column_ >= column_count_) {
             return false;
         }
-        const column_span column = spans[key_column_];
-        return column.length == key_length_ &&
-               std::memcmp(line + column.begin, key_, key_length_) == 0;
+        return row.lengths[key_column_] == key_length_ &&
+               std::memcmp(row.texts[key_column_], key_, key_length_) == 0;
     }
 
-    // The rows a scan may pass over, those of pieces up to `fit_line` bytes known to fit.
-    [[nodiscard]] row_filter filter(uint32_t fit_line) const {
-        return {column_count_, fit_line, any_row_, key_column_, key_, key_length_};
+    // The rows a keyed scan may skip, those of pieces up to `fit_line` bytes known to fit.
+    [[nodiscard]] skip_filter filter(uint32_t fit_line) const {
+        return {column_count_, fit_line, key_column_, key_, key_length_};
     }
 
     row_wanted(const row_wanted &) = delete;
@@ -72,7 +71,7 @@ private:
     size_t key_length_;
     uint32_t column_count_;
     uint32_t key_column_;  // column_count_ when no column holds the key
-    bool any_row_ = false;
+    bool every_row_ = false;
 };
 
 }  // namespace conf_reader_impl

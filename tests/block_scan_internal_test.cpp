@@ -1,12 +1,13 @@
-// The block pass on every vector unit the processor has, against the library's own tokenizer line
-// by line: on random buffers it passes exactly the lines a scan has no use for and counts them,
-// whatever the separators (line feed, "#", bytes over 0x80, sets it refuses), the column count, the
-// key and where lines fall on the blocks (long lines around 64, 448 and 511 bytes, CR and NUL
-// bytes, no final line feed).
+// The block scan on every vector unit the processor has, against the block model line by line: on
+// random buffers the keyed skip passes exactly the lines a scan has no use for and counts them, and
+// the split hands out exactly the rows with their columns and passes exactly the comment and empty
+// lines, whatever the separators (line feed, "#", bytes over 0x80, none, sets it refuses), the
+// column count, the key and where lines fall on the blocks (long lines around 64, 448 and 511
+// bytes, CR and NUL bytes, no final line feed).
 #include "block_model.hpp"
-#include "block_scan.hpp"
+#include "blocks/block_scan.hpp"
+#include "blocks/vector_unit.hpp"
 #include "line_source.hpp"
-#include "vector_unit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +19,15 @@ namespace {
 
 using namespace conf_reader_impl;
 
-// Every unit this processor has: on x86 SSE2 and perhaps AVX2 beside it, on ARM NEON.
+// Every unit this processor has: on x86 SSE2 and perhaps AVX2 beside it, on ARM NEON, and SWAR on
+// every machine.
 std::vector<vector_unit> units_here() {
     std::vector<vector_unit> units;
-    switch (vector_unit_best()) {
-        case vector_unit::avx2:
-            units.push_back(vector_unit::avx2);
-            [[fallthrough]];
-        case vector_unit::sse2:
-            units.push_back(vector_unit::sse2);
-            break;
-        case vector_unit::neon:
-            units.push_back(vector_unit::neon);
-            break;
-        case vector_unit::none:
-            break;
+    for (const vector_unit unit :
+         {vector_unit::avx2, vector_unit::sse2, vector_unit::neon, vector_unit::swar}) {
+        if (vector_unit_has(unit)) {
+            units.push_back(unit);
+        }
     }
     return units;
 }
@@ -122,7 +117,7 @@ private:
     std::mt19937 random_;
 };
 
-TEST(BlockScan, PassesWhatTheTokenizerPassesOnEveryVectorUnit) {
+TEST(BlockScan, SkipsWhatTheModelSkipsOnEveryVectorUnit) {
     const std::vector<vector_unit> units = units_here();
     if (units.empty()) {
         GTEST_SKIP() << "no vector unit here: every line is read one by one";
@@ -147,18 +142,16 @@ TEST(BlockScan, PassesWhatTheTokenizerPassesOnEveryVectorUnit) {
         }
         std::string buffer = bytes;
         buffer.append(line_source::kOverread, '\0');
-        const bool any_row = make.pick(10) == 0;
         const auto key_column = static_cast<uint32_t>(make.pick(column_count + 1));
         // The longest line whose row fits: a piece, a quarter piece, and too short for blocks.
         const uint32_t fits[] = {kPieceMax, kPieceMax, 127, 300, 126};
         const uint32_t fit_line = fits[make.pick(std::size(fits))];
-        const row_filter filter{column_count, fit_line,    any_row,
-                                key_column,   key.c_str(), key.size()};
-        // The scan runs the pass only where block_pass_takes says: it must, wherever the filter
-        // lets the pass tell lines closely enough.
-        const bool takes = block_pass_takes(set, filter);
+        const skip_filter filter{column_count, fit_line, key_column, key.c_str(), key.size()};
+        // The scan skips only where blocks_skip_takes says: it must, wherever the filter lets the
+        // skip tell lines closely enough.
+        const bool takes = blocks_skip_takes(set, filter);
         if (!set.vector_ready()) {
-            ASSERT_FALSE(takes) << "a set of more separators than the pass takes";
+            ASSERT_FALSE(takes) << "a set of more separators than the skip takes";
             continue;
         }
         ASSERT_EQ(takes, !block_model::refused(filter)) << "fit_line " << fit_line;
@@ -167,13 +160,12 @@ TEST(BlockScan, PassesWhatTheTokenizerPassesOnEveryVectorUnit) {
         }
         for (const vector_unit unit : units) {
             uint32_t counted = 0;
-            const size_t stop = block_pass_text(buffer.data(), set, filter, unit, counted);
+            const size_t stop = blocks_skip_text(buffer.data(), set, filter, unit, counted);
             const block_model::verdict v =
-                block_model::pass_check(bytes, set, filter, stop, counted);
+                block_model::skip_check(bytes, separators, filter, stop, counted);
             ASSERT_TRUE(v.sound) << v.why << ": unit " << static_cast<int>(unit) << ", set \""
                                  << separators << "\", columns " << column_count << ", key \""
-                                 << key << "\" in column " << key_column
-                                 << (any_row ? ", any row" : "") << ", stop " << stop
+                                 << key << "\" in column " << key_column << ", stop " << stop
                                  << ", buffer \"" << bytes << "\"";
             if (fit_line == kPieceMax) {
                 passed_lines += counted;
@@ -181,7 +173,7 @@ TEST(BlockScan, PassesWhatTheTokenizerPassesOnEveryVectorUnit) {
             }
         }
     }
-    // The comparison must not pass by stopping at once where every line may be passed.
+    // The comparison must not pass by stopping at once where every line may be skipped.
     EXPECT_GT(passed_lines, checks * 5);
 }
 
@@ -201,10 +193,10 @@ TEST(BlockScan, LongKeyIsComparedNoFurtherThanTheZerosAfterTheText) {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.resize(text.size() + line_source::kOverread, '\0');
     const separator_set set(" ");
-    const row_filter filter{2, kPieceMax, false, 0, key.c_str(), key.size()};
+    const skip_filter filter{2, kPieceMax, 0, key.c_str(), key.size()};
     for (const vector_unit unit : units_here()) {
         uint32_t lines = 0;
-        EXPECT_EQ(block_pass_text(buffer.data(), set, filter, unit, lines), 40 * row.size());
+        EXPECT_EQ(blocks_skip_text(buffer.data(), set, filter, unit, lines), 40 * row.size());
         EXPECT_EQ(lines, 40U);
     }
 }
@@ -222,10 +214,10 @@ TEST(BlockScan, CountsEveryLineFeedOfARunLongerThanItsCountersHold) {
             }
             buffer.resize(buffer.size() + line_source::kOverread, '\0');
             const separator_set set(" ");
-            const row_filter filter{2, kPieceMax, false, 2, nullptr, 0};
+            const skip_filter filter{2, kPieceMax, 2, nullptr, 0};
             for (const vector_unit unit : units_here()) {
                 uint32_t lines = 0;
-                EXPECT_EQ(block_pass_text(buffer.data() + offset, set, filter, unit, lines),
+                EXPECT_EQ(blocks_skip_text(buffer.data() + offset, set, filter, unit, lines),
                           count * line.size());
                 EXPECT_EQ(lines, count) << "unit " << static_cast<int>(unit) << ", offset "
                                         << offset << ", line \"" << line << "\"";
@@ -233,3 +225,78 @@ TEST(BlockScan, CountsEveryLineFeedOfARunLongerThanItsCountersHold) {
         }
     }
 }
+
+namespace {
+
+// Splits the whole of `bytes` on `unit` against the model: the rows it handed out.
+size_t split_all(const std::string &bytes, bool at_eof, const char *separators,
+                 uint32_t column_count, vector_unit unit, uint32_t most) {
+    const split_fn split = split_of(unit, separator_set(separators).pattern_count());
+    const block_model::walk walk =
+        block_model::split_walk(bytes, at_eof, separators, column_count, most, split);
+    EXPECT_TRUE(walk.first.sound) << walk.first.why << ": unit " << static_cast<int>(unit)
+                                  << ", set \"" << separators << "\", columns " << column_count
+                                  << (at_eof ? ", at the end" : "") << ", " << most
+                                  << " rows a split, stop " << static_cast<int>(walk.last.stop)
+                                  << " after " << walk.last.passed << " lines, " << walk.last.length
+                                  << " bytes, at " << walk.at << " of " << bytes.size()
+                                  << ", bytes \"" << bytes.substr(walk.at) << "\"";
+    return walk.rows;
+}
+
+TEST(BlockScan, SplitsWhatTheModelSplitsOnEveryVectorUnit) {
+    const std::vector<vector_unit> units = units_here();
+    if (units.empty()) {
+        GTEST_SKIP() << "no vector unit here: every line is read one by one";
+    }
+    const char *const sets[] = {" ", " \t", ":",  " \t\n",  "#",     "\x80",
+                                "",  ",: ", "\n", " \t:,#", "\xff ", " \t,"};
+    buffer_maker make(20261231);
+    size_t rows = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const char *separators = sets[make.pick(std::size(sets))];
+        if (!separator_set(separators).vector_ready()) {
+            continue;
+        }
+        const auto column_count = static_cast<uint32_t>(1 + make.pick(12));
+        std::string bytes;
+        const size_t lines = 1 + make.pick(60);
+        for (size_t i = 0; i < lines; ++i) {
+            bytes += make.line(separators, column_count, "key");
+        }
+        if (make.pick(4) == 0) {
+            bytes.pop_back();  // no final line feed
+        }
+        const bool at_eof = make.pick(2) == 0;
+        // A keyed scan splits one row at a time, a sequential one a batch.
+        const uint32_t most =
+            make.pick(3) == 0
+                ? 1U
+                : static_cast<uint32_t>(1 + make.pick(split_batch::rows_most(column_count)));
+        for (const vector_unit unit : units) {
+            rows += split_all(bytes, at_eof, separators, column_count, unit, most);
+        }
+    }
+    // The comparison must not pass by leaving every line to the tokenizer.
+    EXPECT_GT(rows, 3000U * 5);
+}
+
+TEST(BlockScan, SplitsRowsOfEveryLengthFromEveryPlaceInABlock) {
+    // Rows whose lines end around a block's edges and a piece's, behind lines that move them
+    // through every place in a block.
+    buffer_maker make(7);
+    for (const size_t length :
+         {1U, 2U, 62U, 63U, 64U, 65U, 66U, 127U, 128U, 129U, 509U, 510U, 511U, 512U, 513U}) {
+        for (size_t before = 0; before < kBlockBytes; ++before) {
+            std::string bytes = before == 0 ? "" : std::string(before - 1, '#') + "\n";
+            for (int i = 0; i < 3; ++i) {
+                bytes += make.row_of_length(" ", 3, length);
+            }
+            for (const vector_unit unit : units_here()) {
+                split_all(bytes, true, " ", 3, unit, split_batch::rows_most(3));
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -233,8 +233,10 @@ TEST(RowPass, FileRenamedOverThePathIsNotMixedIn) {
     }
 }
 
-// Every call a callback may make on the reader it is handed: those that leave the row in place let
-// the pass go on; those that move the reader end it with STALE, the reader as the call left it.
+// Every call a callback may make on the reader it is handed, with the callback then going on or
+// stopping: those that leave the row in place let the pass go on, or stop with the row held; those
+// that move the reader end it with STALE whatever the callback answers, the reader as the call
+// left it.
 TEST(RowPass, CallsOnTheSameReaderInsideThePass) {
     const temp_dir dir;
     const std::string path = dir.write("rows", test_support::kThreeRows);
@@ -252,71 +254,83 @@ TEST(RowPass, CallsOnTheSameReaderInsideThePass) {
     struct call_case {
         const char *name;
         std::function<void(conf_reader_t *)> call;
-        const char *status;
-        std::vector<std::string> held_after;  // the reader's row after the pass; empty: none
+        bool moves;
+        std::vector<std::string> held_after;  // the row a moving call leaves; empty: none
     };
     const call_case cases[] = {
         {"column access",
          [](conf_reader_t *cr) { (void)conf_reader_column_get(cr, 0, nullptr); },
-         "ERR_NOT_FOUND",
+         false,
          {}},
-        {"sizeof", [](conf_reader_t *cr) { (void)conf_reader_sizeof(cr); }, "ERR_NOT_FOUND", {}},
+        {"sizeof", [](conf_reader_t *cr) { (void)conf_reader_sizeof(cr); }, false, {}},
         {"copy out",
          [&out](conf_reader_t *cr) {
              (void)conf_reader_clone(cr, conf_reader_prepare(out.data(), 4096), 4096);
          },
-         "ERR_NOT_FOUND",
+         false,
          {}},
         {"keyed fetch of the same row",
          [](conf_reader_t *cr) { (void)conf_reader_fetch(cr, " ", "a1", 0, 0); },
-         "ERR_NOT_FOUND",
+         false,
+         {}},
+        {"shrunk in place",
+         [](conf_reader_t *cr) { (void)conf_reader_clone(cr, cr, conf_reader_sizeof(cr)); },
+         false,
          {}},
         {"sequential fetch",
          [](conf_reader_t *cr) { (void)conf_reader_fetch(cr, " ", nullptr, 0, 0); },
-         "ERR_STALE",
+         true,
          {"a2", "b2", "c2"}},
         {"keyed fetch of another row",
          [](conf_reader_t *cr) { (void)conf_reader_fetch(cr, " ", "a3", 0, 0); },
-         "ERR_STALE",
+         true,
          {"a3", "b3", "c3"}},
-        {"rewind", [](conf_reader_t *cr) { (void)conf_reader_rewind(cr); }, "ERR_STALE", {}},
+        {"keyed fetch of no row",
+         [](conf_reader_t *cr) { (void)conf_reader_fetch(cr, " ", "none", 0, 0); },
+         true,
+         {}},
+        {"rewind", [](conf_reader_t *cr) { (void)conf_reader_rewind(cr); }, true, {}},
         {"new source",
          [&other](conf_reader_t *cr) { (void)conf_reader_src_file_set(cr, other.c_str(), 3); },
-         "ERR_STALE",
+         true,
          {}},
         {"copy into it of a reader at the same line and stamp",
          [&spare](conf_reader_t *cr) { (void)conf_reader_clone(spare.get(), cr, 4096); },
-         "ERR_STALE",
+         true,
          {"o1", "p1", "q1"}},
-        {"shrunk in place",
-         [](conf_reader_t *cr) { (void)conf_reader_clone(cr, cr, conf_reader_sizeof(cr)); },
-         "ERR_STALE",
-         {"a1", "b1", "c1"}},
         {"a pass of its own",
          [](conf_reader_t *cr) {
              (void)conf_reader_pass(
                  cr, " ", 0, [](void *, conf_reader_t *, const char *const *) { return 0; },
                  nullptr);
          },
-         "ERR_STALE",
+         true,
          {}},
     };
     for (const call_case &c : cases) {
-        SCOPED_TRACE(c.name);
-        row_reader reader(path, 3);
-        pass_probe probe{3, {}, {}};
-        probe.then = [&c, &probe](conf_reader_t *cr) {
-            if (probe.rows.size() == 1) {
-                c.call(cr);
+        for (const int answer : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (answer != 0 ? ", then stop" : ", then go on"));
+            row_reader reader(path, 3);
+            pass_probe probe{3, {}, {}};
+            probe.then = [&c, &probe, answer](conf_reader_t *cr) {
+                if (probe.rows.size() == 1) {
+                    c.call(cr);
+                    return answer;
+                }
+                return 0;
+            };
+            const pass_outcome seen = pass_of(reader, probe);
+            const bool stops = c.moves || answer != 0;
+            EXPECT_EQ(seen.status, c.moves ? "ERR_STALE" : stops ? "OK" : "ERR_NOT_FOUND");
+            EXPECT_EQ(seen.rows.size(), stops ? 1U : 3U);
+            const std::vector<std::string> held = c.moves ? c.held_after
+                                                  : stops
+                                                      ? std::vector<std::string>{"a1", "b1", "c1"}
+                                                      : std::vector<std::string>{};
+            EXPECT_EQ(seen.row_held, !held.empty());
+            if (!held.empty()) {
+                EXPECT_EQ(reader.row(), held);
             }
-            return 0;
-        };
-        const pass_outcome seen = pass_of(reader, probe);
-        EXPECT_EQ(seen.status, c.status);
-        EXPECT_EQ(seen.rows.size(), seen.status == std::string("ERR_STALE") ? 1U : 3U);
-        EXPECT_EQ(seen.row_held, !c.held_after.empty());
-        if (!c.held_after.empty()) {
-            EXPECT_EQ(reader.row(), c.held_after);
         }
     }
 }
