@@ -16,12 +16,18 @@ function(conf_reader_warnings target)
     $<$<COMPILE_LANGUAGE:C>:-Wstrict-prototypes -Wmissing-prototypes>)
 endfunction()
 
-# A shared library with a plain C interface: no exceptions, no RTTI, nothing exported but what
-# its version script names, and no C++ runtime library among its needs.
-function(conf_reader_c_library target version_script)
+# The code of a library with a plain C interface, compiled into it or into objects it links: no
+# exceptions, no RTTI, nothing visible outside the library unless marked so.
+function(conf_reader_c_code target)
   conf_reader_warnings(${target})
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fvisibility=hidden
                                            -fvisibility-inlines-hidden)
+endfunction()
+
+# A shared library with a plain C interface: its code as above, nothing exported but what its
+# version script names, and no C++ runtime library among its needs.
+function(conf_reader_c_library target version_script)
+  conf_reader_c_code(${target})
   target_link_options(${target} PRIVATE
     "LINKER:--version-script=${version_script}" "LINKER:--as-needed" "LINKER:-z,noexecstack"
     "LINKER:-z,relro" "LINKER:-z,now" $<$<NOT:$<BOOL:${CONF_READER_SANITIZE}>>:LINKER:-z,defs>)
