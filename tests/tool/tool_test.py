@@ -4,6 +4,10 @@
 Usage: tool_test.py GROUP [--prefix DIR] [options]; see main(). Output is compared byte for byte
 with the files under expected/ (NAME.out for standard output, NAME.err for standard error, an
 absent file meaning nothing at all); --update rewrites them from what the tool prints now.
+
+The tool and the example programs start under a launcher when one is given: the words of
+$CONF_READER_TOOL_LAUNCHER (valgrind, say), then those of --launcher (the emulator of a build for
+another architecture).
 """
 import argparse
 import json
@@ -102,6 +106,14 @@ LONG_OPTIONS = ["--separators", "--key", "--key-column", "--fields", "--json", "
                 "--watch", "--check", "--help", "--version"]
 
 
+# The words every start of the tool or of an example program begins with; set once, in main().
+LAUNCHER = []
+
+
+def command(program, args):
+    return LAUNCHER + [program] + list(args)
+
+
 class Failure(Exception):
     pass
 
@@ -112,7 +124,7 @@ def expect(condition, message):
 
 
 def run(tool, args, timeout=30, **kwargs):
-    return subprocess.run([tool] + args, cwd=ROOT, capture_output=True, timeout=timeout, **kwargs)
+    return subprocess.run(command(tool, args), cwd=ROOT, capture_output=True, timeout=timeout, **kwargs)
 
 
 def golden_compare(name, stream, actual, update):
@@ -152,7 +164,7 @@ def test_output_unwritable(tool):
             f.writelines(f"host{i:06} up 1500\n" for i in range(20000))
         for args in ([IFACES, "3"], [large, "3"], ["--json", large, "3"]):
             with open("/dev/full", "wb") as full:
-                done = subprocess.run([tool] + args, cwd=ROOT, stdout=full,
+                done = subprocess.run(command(tool, args), cwd=ROOT, stdout=full,
                                       stderr=subprocess.PIPE, timeout=30)
             wanted = b"conf-reader: standard output: No space left on device\n"
             expect((done.returncode, done.stderr) == (4, wanted),
@@ -365,7 +377,7 @@ def test_json_texts(tool, jq):
         again = subprocess.run([jq, "-c", "."], input=done.stdout, capture_output=True)
         expect(again.returncode == 0, f"jq refused the output: {again.stderr!r}")
         expect(json.loads(again.stdout) == rows, "jq read the rows differently")
-        port = subprocess.run([tool, "--json", "-k", "ntp", SERVICES, "4"], cwd=ROOT,
+        port = subprocess.run(command(tool, ["--json", "-k", "ntp", SERVICES, "4"]), cwd=ROOT,
                               capture_output=True)
         first = subprocess.run([jq, "-r", ".[0][1]"], input=port.stdout, capture_output=True)
         expect(first.stdout == b"123\n", f"jq found {first.stdout!r} for ntp's port")
@@ -405,7 +417,7 @@ class Watched:
     """A running --watch, its output gathered by threads so that a test can wait for it."""
 
     def __init__(self, tool, args):
-        self.process = subprocess.Popen([tool] + args, cwd=ROOT, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen(command(tool, args), cwd=ROOT, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         self.streams = {"out": bytearray(), "err": bytearray()}
         self.lock = threading.Lock()
@@ -568,8 +580,12 @@ def main():
     parser.add_argument("--examples", nargs=2, metavar=("LIST_ROWS", "SERVICE_PORT"))
     parser.add_argument("--no-run-path", action="store_true",
                         help="the install is for a system package: nothing has a run path")
+    parser.add_argument("--launcher", default="",
+                        help="the words, split by spaces, that start the programs tested")
     parser.add_argument("--update", action="store_true", help="rewrite the golden files")
     options = parser.parse_args()
+    LAUNCHER.extend(os.environ.get("CONF_READER_TOOL_LAUNCHER", "").split())
+    LAUNCHER.extend(options.launcher.split())
     tool = os.path.join(options.prefix or "", options.dirs[0], "conf-reader")
     group = options.group
     try:
