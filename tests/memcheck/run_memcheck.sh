@@ -3,12 +3,13 @@
 # No error, no leak, no descriptor left open by a test program, nothing left in the temporary
 # folder. The programs are those the build's tests start, each GoogleTest program once and whole;
 # the tool's tests run through ctest in BUILD_DIR with the tool and the example programs started
-# under memcheck, holding LOCK_FILE (flock) if given, as no other test run of that tree may share its
-# temporary folder and install prefix meanwhile. Jobs: CTEST_PARALLEL_LEVEL, else every processor.
+# under memcheck, holding LOCK_FILE (flock) if given, as no other test run of that tree may share
+# its temporary folder and install prefix meanwhile. Jobs: CTEST_PARALLEL_LEVEL, else every
+# processor.
 # Usage: run_memcheck.sh BUILD_DIR LOG_DIR [LOCK_FILE]
 set -eu
-memcheck="valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible
-    --errors-for-leak-kinds=definite,indirect,possible --track-fds=yes"
+memcheck="valgrind --error-exitcode=99 --leak-check=full --track-fds=yes
+    --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible"
 
 # Whether the process of a log left open a descriptor it did not inherit.
 left_open() {

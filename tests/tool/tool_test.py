@@ -124,7 +124,8 @@ def expect(condition, message):
 
 
 def run(tool, args, timeout=30, **kwargs):
-    return subprocess.run(command(tool, args), cwd=ROOT, capture_output=True, timeout=timeout, **kwargs)
+    return subprocess.run(command(tool, args), cwd=ROOT, capture_output=True, timeout=timeout,
+                          **kwargs)
 
 
 def golden_compare(name, stream, actual, update):
