@@ -35,3 +35,11 @@ function(conf_reader_c_library target version_script)
     LINKER_LANGUAGE C  # the C driver links no C++ runtime
     LINK_DEPENDS "${version_script}")
 endfunction()
+
+# The code that checks ours (tests, their support, examples, benchmarks, fuzz targets and
+# GoogleTest), from the folder this is called in down: debug information of line tables only,
+# enough for every backtrace, sanitizer report and valgrind stack, which compiles in about a third
+# less time than full information. The library and the tool keep what the build type gives them.
+function(conf_reader_checking_code)
+  add_compile_options(-g1)
+endfunction()
