@@ -6,6 +6,10 @@ with the files under expected/ (NAME.out for standard output, NAME.err for stand
 absent file meaning nothing at all), but for --check's buffer figure, which depends on the string
 table the library runs with and is held to a reader of that size instead (test_check_buffer);
 --update rewrites them from what the tool prints now.
+
+The tool and the example programs start under a launcher when one is given: the words of
+$CONF_READER_TOOL_LAUNCHER (valgrind, say), then those of --launcher (the emulator of a build for
+another architecture).
 """
 import argparse
 import json
@@ -122,6 +126,14 @@ LONG_OPTIONS = ["--separators", "--key", "--key-column", "--fields", "--json", "
                 "--watch", "--check", "--help", "--version"]
 
 
+# The words every start of the tool or of an example program begins with; set once, in main().
+LAUNCHER = []
+
+
+def command(program, args):
+    return LAUNCHER + [program] + list(args)
+
+
 class Failure(Exception):
     pass
 
@@ -132,7 +144,8 @@ def expect(condition, message):
 
 
 def run(tool, args, timeout=30, **kwargs):
-    return subprocess.run([tool] + args, cwd=ROOT, capture_output=True, timeout=timeout, **kwargs)
+    return subprocess.run(command(tool, args), cwd=ROOT, capture_output=True, timeout=timeout,
+                          **kwargs)
 
 
 def figure_free(text):
@@ -184,7 +197,7 @@ def test_output_unwritable(tool):
             f.writelines(f"host{i:06} up 1500\n" for i in range(20000))
         for args in ([IFACES, "3"], [large, "3"], ["--json", large, "3"]):
             with open("/dev/full", "wb") as full:
-                done = subprocess.run([tool] + args, cwd=ROOT, stdout=full,
+                done = subprocess.run(command(tool, args), cwd=ROOT, stdout=full,
                                       stderr=subprocess.PIPE, timeout=30)
             wanted = b"conf-reader: standard output: No space left on device\n"
             expect((done.returncode, done.stderr) == (4, wanted),
@@ -364,7 +377,7 @@ def test_check_buffer(tool, reader_in):
             size = int(found.group(1))
             # every row handed out (the line word then means nothing), or no room at the largest
             for given, wanted in ((size, ["40750003"]), (size - 1, ["40750001", str(largest)])):
-                passed = subprocess.run([reader_in, path, str(columns), separators, str(given)],
+                passed = subprocess.run(command(reader_in, [path, str(columns), separators, str(given)]),
                                         capture_output=True, text=True)
                 last = (passed.stdout.splitlines() or [""])[-1].split()
                 expect(last[:len(wanted)] == wanted,
@@ -481,7 +494,7 @@ def test_json_texts(tool, jq):
         again = subprocess.run([jq, "-c", "."], input=done.stdout, capture_output=True)
         expect(again.returncode == 0, f"jq refused the output: {again.stderr!r}")
         expect(json.loads(again.stdout) == rows, "jq read the rows differently")
-        port = subprocess.run([tool, "--json", "-k", "ntp", SERVICES, "4"], cwd=ROOT,
+        port = subprocess.run(command(tool, ["--json", "-k", "ntp", SERVICES, "4"]), cwd=ROOT,
                               capture_output=True)
         first = subprocess.run([jq, "-r", ".[0][1]"], input=port.stdout, capture_output=True)
         expect(first.stdout == b"123\n", f"jq found {first.stdout!r} for ntp's port")
@@ -521,7 +534,7 @@ class Watched:
     """A running --watch, its output gathered by threads so that a test can wait for it."""
 
     def __init__(self, tool, args):
-        self.process = subprocess.Popen([tool] + args, cwd=ROOT, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen(command(tool, args), cwd=ROOT, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         self.streams = {"out": bytearray(), "err": bytearray()}
         self.lock = threading.Lock()
@@ -719,8 +732,12 @@ def main():
                                             "given size")
     parser.add_argument("--no-run-path", action="store_true",
                         help="the install is for a system package: nothing has a run path")
+    parser.add_argument("--launcher", default="",
+                        help="the words, split by spaces, that start the programs tested")
     parser.add_argument("--update", action="store_true", help="rewrite the golden files")
     options = parser.parse_args()
+    LAUNCHER.extend(os.environ.get("CONF_READER_TOOL_LAUNCHER", "").split())
+    LAUNCHER.extend(options.launcher.split())
     tool = os.path.join(options.prefix or "", options.dirs[0], "conf-reader")
     group = options.group
     try:
