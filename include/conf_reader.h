@@ -344,12 +344,13 @@ typedef struct conf_reader_mark {
 uint32_t conf_reader_mark_get(const conf_reader_t *cr, conf_reader_mark_t *mark);
 
 /* Whether the reader still holds the row it held when *mark was taken: CONF_READER_OK while it
- * holds a row at the same line, with the same stamp, column count and path; CONF_READER_ERR_STALE
- * once a call moved it: a fetch of another row or of none, a pass, a rewind, a new source, a copy
- * of another reader into it, a column access that found the file changed. A copy of the reader
- * onto itself, a shrink in place and a keyed fetch that lands on the very row move nothing. It
- * looks at no file: whether the file changed is for conf_reader_column_get to find.
- * CONF_READER_ERR_INVALID for a null pointer or a buffer without the magic. */
+ * holds a row at the same line, with the same stamp and column count, and the same path where its
+ * table held it; CONF_READER_ERR_STALE once a call moved it: a fetch of another row or of none, a
+ * pass, a rewind, a new source, a copy of another reader into it, a column access that found the
+ * file changed. A copy of the reader onto itself, a shrink in place and a keyed fetch that lands on
+ * the very row move nothing. It looks at no file: whether the file changed is for
+ * conf_reader_column_get to find. CONF_READER_ERR_INVALID for a null pointer or a buffer without
+ * the magic. */
 uint32_t conf_reader_mark_check(const conf_reader_t *cr, const conf_reader_mark_t *mark);
 
 #ifdef __cplusplus

@@ -82,6 +82,7 @@ public:
         : status_(status), line_(line) {}
     // Implicit, so that a kind stands for the error of its word wherever an error is taken (as by
     // result::error_or); errc{} is no error.
+    // cppcheck-suppress noExplicitConstructor
     constexpr error(errc kind) noexcept : status_(static_cast<std::uint32_t>(kind)) {}
 
     constexpr explicit operator bool() const noexcept { return status_ != CONF_READER_OK; }
@@ -168,10 +169,14 @@ public:
     constexpr result() noexcept(std::is_nothrow_default_constructible_v<T>) = default;
     // Implicit, so that a function returns either as it stands. An error that is no error holds
     // no value either: it becomes errc::invalid, so that a result without a value always says why.
+    // The value is taken by value and moved in, as a result owns it.
+    // cppcheck-suppress [noExplicitConstructor, passedByValue]
     constexpr result(T value) noexcept(std::is_nothrow_move_constructible_v<T>)
         : value_(std::move(value)) {}
+    // cppcheck-suppress noExplicitConstructor
     constexpr result(confr::error e) noexcept(std::is_nothrow_default_constructible_v<T>)
         : error_(e ? e : confr::error(CONF_READER_ERR_INVALID)) {}
+    // cppcheck-suppress noExplicitConstructor
     constexpr result(errc kind) noexcept(std::is_nothrow_default_constructible_v<T>)
         : result(confr::error(kind)) {}
 
@@ -467,6 +472,7 @@ public:
     // Implicit, so that a literal set stands for options: reader<N> rd{{" \t", 5}}. A reference to
     // an array, as only that binds a string literal with its length.
     template <std::size_t M>
+    // cppcheck-suppress noExplicitConstructor
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
     constexpr options(const char (&separators)[M], std::int32_t retries = 0) noexcept
         : retries_(retries) {
@@ -500,9 +506,11 @@ private:
 class zstring {
 public:
     // Implicit, as a path is passed as it stands.
+    // cppcheck-suppress noExplicitConstructor
     constexpr zstring(const char *text) noexcept : text_(text) {}
     template <class S, class = std::enable_if_t<std::is_convertible_v<
                            decltype(std::declval<const S &>().c_str()), const char *> > >
+    // cppcheck-suppress noExplicitConstructor
     zstring(const S &text) noexcept : text_(text.c_str()) {}
     zstring(std::string_view) = delete;
 
@@ -692,7 +700,8 @@ public:
 
     // Prepares `size` bytes at `memory` (at most 2^32 - 1 are used) as a new reader with no source:
     // errc::invalid for null memory, errc::no_space for fewer than CONF_READER_HDR_SIZE bytes.
-    static result<reader_ref> prepare(void *memory, std::size_t size, options opts) noexcept {
+    static result<reader_ref> prepare(void *memory, std::size_t size,
+                                      const options &opts) noexcept {
         if (memory == nullptr) {
             return error(CONF_READER_ERR_INVALID);
         }
@@ -705,7 +714,7 @@ public:
     // Takes `size` bytes at `memory` that already hold a reader (one prepared, copied or kept
     // across a restart): errc::invalid unless they start with the magic, their size word claims
     // no more than `size` and the table is sound.
-    static result<reader_ref> attach(void *memory, std::size_t size, options opts) noexcept {
+    static result<reader_ref> attach(void *memory, std::size_t size, const options &opts) noexcept {
         if (memory == nullptr || size < CONF_READER_HDR_SIZE) {
             return error(CONF_READER_ERR_INVALID);
         }
