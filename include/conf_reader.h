@@ -267,7 +267,7 @@ const char *conf_reader_column_get(conf_reader_t *cr, int32_t column, uint32_t *
  * count and the path), for telling later whether the calls made since moved it. Callers keep it
  * and never look inside. */
 typedef struct conf_reader_mark {
-    uint32_t words_[6];
+    uint32_t words_[8];
 } conf_reader_mark_t;
 
 /* Takes the mark of the row the reader holds into *mark, looking at no file. Answers

@@ -14,16 +14,18 @@ using namespace conf_reader_impl;
 namespace {
 
 // A mark's words in the caller's struct, in this process's own byte order: a mark is not stored.
-using mark_words = std::array<uint32_t, 6>;
-static_assert(sizeof(conf_reader_mark_t) == sizeof(mark_words), "a mark is its six words");
+using mark_words = std::array<uint32_t, 8>;
+static_assert(sizeof(conf_reader_mark_t) == sizeof(mark_words), "a mark is its eight words");
 
 mark_words words_of(const reader_mark &mark) {
     return {mark.line,
             mark.mtime,
             mark.ctime,
             mark.column_count,
+            mark.path_length,
             static_cast<uint32_t>(mark.path_print),
-            static_cast<uint32_t>(mark.path_print >> 32U)};
+            static_cast<uint32_t>(mark.path_print >> 32U),
+            0};
 }
 
 }  // namespace
@@ -45,8 +47,9 @@ CONF_READER_EXPORT uint32_t conf_reader_mark_check(const conf_reader_t *cr,
     if (mark == nullptr || cr == nullptr || word_get(cr, word::magic) != CONF_READER_MAGIC) {
         return CONF_READER_ERR_INVALID;
     }
-    const std::optional<reader_mark> now = mark_of(cr);
     mark_words taken{};
     std::memcpy(taken.data(), mark, sizeof taken);
-    return now && words_of(*now) == taken ? CONF_READER_OK : CONF_READER_ERR_STALE;
+    const reader_mark held{taken[0], taken[1], taken[2],
+                           taken[3], taken[4], uint64_t{taken[6]} << 32U | taken[5]};
+    return taken[0] != 0 && reader_unmoved(cr, held) ? CONF_READER_OK : CONF_READER_ERR_STALE;
 }

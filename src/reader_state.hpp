@@ -49,22 +49,24 @@ inline void row_fail_at(conf_reader_t *cr, uint32_t line) {
     row_drop(cr);
 }
 
-// Where a reader stands while it holds a row: the row's line and stamp, the column count and a
-// fingerprint of the path. A call moved the reader exactly when its mark after the call is not the
-// mark before it, or it holds no row: a copy of the reader onto itself or a shrink in place moves
-// nothing, while a fetch of another row, a rewind, a new source or a copy of another reader does.
-// The pass asks it after each row it hands out, a C++ row handle before each column access.
+// Where a reader stands while it holds a row: the row's line and stamp, the column count, and the
+// path's length and a fingerprint of its bytes. A call moved the reader exactly when its mark after
+// the call is not the mark before it, or it holds no row: a copy of the reader onto itself or a
+// shrink in place moves nothing, while a fetch of another row, a rewind, a new source or a copy of
+// another reader does. The pass asks it after each row it hands out, a C++ row handle before each
+// column access.
 struct reader_mark {
     uint32_t line;
     uint32_t mtime;
     uint32_t ctime;
     uint32_t column_count;
+    uint32_t path_length;
     uint64_t path_print;
 
     bool operator==(const reader_mark &) const = default;
 };
 
-// A fingerprint of a path's bytes, which a mark keeps in place of the path itself.
+// A fingerprint of a path's `length` bytes, which a mark keeps in place of the path itself.
 inline uint64_t path_print_of(const char *path, size_t length) {
     constexpr uint64_t kMix = 0xFF51AFD7ED558CCDULL;
     uint64_t print = 0x9E3779B97F4A7C15ULL ^ length;
@@ -80,32 +82,46 @@ inline uint64_t path_print_of(const char *path, size_t length) {
     return print ^ (print >> 32U);
 }
 
-// The fingerprint of the reader's path, or none for a table without one.
-inline std::optional<uint64_t> path_print(const conf_reader_t *cr) {
-    const std::optional<table_entry> path = table_entry_of(cr, 0);
-    if (!path) {
-        return std::nullopt;
-    }
-    return path_print_of(path->text, path->length);
+// Whether the reader holds a row, and the header words a mark keeps.
+inline bool holds_marked(const conf_reader_t *cr) {
+    return is_reader(cr) && has_source(cr) && holds_row(cr);
 }
 
 // The mark of the row the reader holds, or none when it holds none (or is no reader).
 inline std::optional<reader_mark> mark_of(const conf_reader_t *cr) {
-    if (!is_reader(cr) || !has_source(cr) || !holds_row(cr)) {
+    if (!holds_marked(cr)) {
         return std::nullopt;
     }
-    const std::optional<uint64_t> print = path_print(cr);
-    if (!print) {
+    const std::optional<table_entry> path = table_entry_of(cr, 0);
+    if (!path) {
         return std::nullopt;
     }
-    return reader_mark{word_get(cr, word::line_count), word_get(cr, word::src_mtime),
-                       word_get(cr, word::src_ctime), word_get(cr, word::column_count), *print};
+    return reader_mark{
+        word_get(cr, word::line_count),      word_get(cr, word::src_mtime),
+        word_get(cr, word::src_ctime),       word_get(cr, word::column_count),
+        static_cast<uint32_t>(path->length), path_print_of(path->text, path->length)};
 }
 
-// Whether the reader still holds the row it held when `mark` was taken.
+// Whether the reader still holds the row it held when `mark` was taken: mark_of(cr) == mark, told
+// without looking for the path's end, as the mark says where it is.
 inline bool reader_unmoved(const conf_reader_t *cr, const reader_mark &mark) {
-    const std::optional<reader_mark> now = mark_of(cr);
-    return now && *now == mark;
+    if (!holds_marked(cr) || word_get(cr, word::line_count) != mark.line ||
+        word_get(cr, word::src_mtime) != mark.mtime ||
+        word_get(cr, word::src_ctime) != mark.ctime ||
+        word_get(cr, word::column_count) != mark.column_count) {
+        return false;
+    }
+    const char *path = table_get(cr, 0);
+    if (path == nullptr) {
+        return false;
+    }
+    // The marked length's bytes and a NUL must lie in the buffer; a shorter path has its NUL among
+    // them, which no path's fingerprint covers.
+    const auto offset =
+        static_cast<size_t>(reinterpret_cast<const unsigned char *>(path) - table_of(cr));
+    const uint32_t room = word_get(cr, word::size) - CONF_READER_HDR_SIZE;
+    return offset + mark.path_length < room && path[mark.path_length] == '\0' &&
+           path_print_of(path, mark.path_length) == mark.path_print;
 }
 
 }  // namespace conf_reader_impl

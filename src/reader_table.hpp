@@ -53,16 +53,24 @@ struct table_entry {
     size_t length;
 };
 
-// Entry `index`'s text, or none when there is none or it does not end inside the buffer.
-inline std::optional<table_entry> table_entry_of(const conf_reader_t *cr, int32_t index) {
+// Where entry `index`'s text starts, or null when there is none or it starts outside the buffer;
+// it may not end inside it.
+inline const char *table_get(const conf_reader_t *cr, int32_t index) {
     if (!table_used(cr)) {
-        return std::nullopt;
+        return nullptr;
     }
     const char *text = sysmgr_strings_get(table_of(cr), index);
     const uint32_t room = word_get(cr, word::size) - CONF_READER_HDR_SIZE;
-    if (text == nullptr || !lies_within(table_of(cr), room, text)) {
+    return text != nullptr && lies_within(table_of(cr), room, text) ? text : nullptr;
+}
+
+// Entry `index`'s text, or none when there is none or it does not end inside the buffer.
+inline std::optional<table_entry> table_entry_of(const conf_reader_t *cr, int32_t index) {
+    const char *text = table_get(cr, index);
+    if (text == nullptr) {
         return std::nullopt;
     }
+    const uint32_t room = word_get(cr, word::size) - CONF_READER_HDR_SIZE;
     const auto offset =
         static_cast<size_t>(reinterpret_cast<const unsigned char *>(text) - table_of(cr));
     const void *end = std::memchr(text, '\0', room - offset);

@@ -55,11 +55,13 @@ uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, i
     if (start.status != CONF_READER_OK) {
         return start.status;
     }
-    // The path does not change while the reader is unmoved: its fingerprint is taken once.
-    const std::optional<uint64_t> print = handler.on_row != nullptr ? path_print(cr) : 0;
-    if (!print) {
-        return CONF_READER_ERR_INVALID;  // a damaged table: source_open found a path, so no reader
+    // The path does not change while the reader is unmoved: it is looked up once.
+    const std::optional<table_entry> path = table_entry_of(cr, 0);
+    if (!path) {
+        return CONF_READER_ERR_INVALID;  // source_open found the path: no reader gets here
     }
+    const auto path_length = static_cast<uint32_t>(path->length);
+    const uint64_t path_print = path_print_of(path->text, path->length);
     const separator_set set(separators);
     rows_scanner scan(cr, source.fd, set, key, key_column, start.start_line);
     for (;;) {
@@ -74,8 +76,9 @@ uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, i
         if (handler.on_row == nullptr) {
             return CONF_READER_OK;
         }
-        const reader_mark held{found.line, source.taken.mtime, source.taken.ctime,
-                               word_get(cr, word::column_count), *print};
+        const reader_mark held{found.line,         source.taken.mtime,
+                               source.taken.ctime, word_get(cr, word::column_count),
+                               path_length,        path_print};
         const bool stop = handler.on_row(handler.context, cr, scan.row().texts.data()) != 0;
         // A call in on_row that moved the reader leaves it as that call left it: the rows after it
         // are no longer the reader's to hand out, whatever on_row answered.

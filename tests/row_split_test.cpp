@@ -76,6 +76,7 @@ const split_case kCases[] = {
     {"a b c\0"s, " ", 3, {"ERR_FORMAT", {}, kLine1}},
     {" # a\0b\n"s, " ", 3, {"ERR_NOT_FOUND", {}, ""}},
     {"\0# a\n"s, " ", 3, {"ERR_FORMAT", {}, kLine1}},
+    {"\0\n"s, "", 1, {"ERR_FORMAT", {}, kLine1}},  // a NUL is no separator, even of an empty set
     {"", " ", 3, {"ERR_NOT_FOUND", {}, ""}},
     {"a b c\n", " ", 1, {"OK", {"a"}, ""}},
     {"a\n", " ", 1, {"OK", {"a"}, ""}},

@@ -11,7 +11,7 @@ static int nonblocking(int fd) {
 
 FILE *tool_capture_start(struct tool_capture *capture) {
     int ends[2];
-    FILE *out;
+    FILE *out = 0;
     const int own = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     tool_capture_clear(capture);
     capture->pipe_read = -1;
@@ -37,12 +37,11 @@ FILE *tool_capture_start(struct tool_capture *capture) {
 
 void tool_capture_collect(struct tool_capture *capture) {
     char chunk[256];
-    ssize_t got;
+    ssize_t got = 0;
     fflush(stdout); /* the library prints through stdio: its lines wait in stdout's buffer */
     clearerr(stdout);
     while ((got = read(capture->pipe_read, chunk, sizeof chunk)) > 0) {
-        size_t i;
-        for (i = 0; i < (size_t)got && capture->length + 1 < sizeof capture->text; ++i) {
+        for (size_t i = 0; i < (size_t)got && capture->length + 1 < sizeof capture->text; ++i) {
             capture->text[capture->length++] = chunk[i];
         }
     }

@@ -48,7 +48,7 @@ void tool_json_string(FILE *to, const char *text) {
     fputc('"', to);
     while (*s != '\0') {
         const size_t plain = plain_run(s);
-        size_t length;
+        size_t length = 0;
         if (plain > 0) {
             fwrite(s, 1, plain, to);
             s += plain;

@@ -31,31 +31,61 @@ static const char *column_at(const struct tool_listing *listing, const char *con
 }
 
 /* A tab-separated row, gathered so that it goes out in one write: a write a column costs a
- * listing a fifth of its time. A column text is shorter than a line read, so it always fits once
- * the buffer is written out. */
+ * listing a fifth of its time. A column text is shorter than a line read, so it always fits,
+ * escaped, once the buffer is written out. */
 struct line_buffer {
-    char text[2 * CONF_READER_LINE_MAX];
+    char text[4 * CONF_READER_LINE_MAX];
     size_t length;
 };
 
-static void line_add(struct line_buffer *line, FILE *to, const char *text, size_t length) {
+/* The most bytes a column takes once escaped: every byte of the longest text doubled. */
+enum { COLUMN_MOST = 2 * (CONF_READER_LINE_MAX - 1) };
+
+/* The letter of the escape of each byte, as linear TSV writes it: a tab, line feed, carriage
+ * return and backslash, which would split a column or a row or begin an escape, as \t, \n, \r
+ * and \\; 0 for a byte written as it is. */
+static const char escapes[256] = {['\t'] = 't', ['\n'] = 'n', ['\r'] = 'r', ['\\'] = '\\'};
+
+static void line_room(struct line_buffer *line, FILE *to, size_t length) {
     if (line->length + length > sizeof line->text) {
         fwrite(line->text, 1, line->length, to); /* -f repeating long columns: rare */
         line->length = 0;
     }
+}
+
+static void line_add(struct line_buffer *line, FILE *to, const char *text, size_t length) {
+    line_room(line, to, length);
     memcpy(line->text + line->length, text, length);
     line->length += length;
+}
+
+/* A column escaped, copied a byte at a time: the bytes are looked at once, as they are copied. A
+ * column without those four bytes is written byte for byte. */
+static void column_add(struct line_buffer *line, FILE *to, const char *text) {
+    const unsigned char *s = (const unsigned char *)text;
+    char *at = 0;
+    line_room(line, to, COLUMN_MOST);
+    at = line->text + line->length;
+    for (; *s != '\0'; ++s) {
+        const char escape = escapes[*s];
+        if (escape == 0) {
+            *at++ = (char)*s;
+        } else {
+            *at++ = '\\';
+            *at++ = escape;
+        }
+    }
+    line->length = (size_t)(at - line->text);
 }
 
 void tool_listing_row(struct tool_listing *listing, const char *const *columns) {
     const struct tool_options *options = listing->options;
     const size_t count = options->field_count ? options->field_count : (size_t)options->columns;
     FILE *to = listing->to;
-    size_t i;
     lead_write(listing);
     if (options->json) {
         fputs(listing->rows == 0 ? "[\n  [" : ",\n  [", to);
-        for (i = 0; i < count; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             fputs(i ? ", " : "", to);
             tool_json_string(to, column_at(listing, columns, i));
         }
@@ -63,10 +93,9 @@ void tool_listing_row(struct tool_listing *listing, const char *const *columns) 
     } else {
         struct line_buffer line;
         line.length = 0;
-        for (i = 0; i < count; ++i) {
-            const char *text = column_at(listing, columns, i);
+        for (size_t i = 0; i < count; ++i) {
             line_add(&line, to, "\t", i ? 1 : 0);
-            line_add(&line, to, text, strlen(text));
+            column_add(&line, to, column_at(listing, columns, i));
         }
         line_add(&line, to, "\n", 1);
         fwrite(line.text, 1, line.length, to);

@@ -24,18 +24,19 @@ static enum tool_exit run_once(struct tool_source *source, FILE *out) {
     if (source->options->mode == TOOL_CHECK) {
         return tool_check(source, out);
     }
+    tool_source_wait(source, source->options->wait_seconds, 0);
     tool_listing_begin(&listing, out, source->options, "");
-    tool_round_run(source, &listing, source->options->wait_seconds, 0, &pass);
+    tool_round_run(source, &listing, 0, &pass);
     return tool_report_pass(source->options, &pass, source->capture);
 }
 
 /* The watch needs a second reader: see tool_watch.c. */
 static enum tool_exit run_watch(struct tool_source *source, FILE *out) {
     struct tool_source watcher;
-    enum tool_exit code;
+    enum tool_exit code = TOOL_EXIT_ROWS;
     const uint32_t status = tool_source_open(&watcher, source->options, source->capture);
     if (status != CONF_READER_OK) {
-        return tool_report_status(source->options, status, 0, source->capture);
+        return tool_report_status(source->options, status);
     }
     code = tool_watch(source, &watcher, out);
     tool_source_close(&watcher);
@@ -45,8 +46,7 @@ static enum tool_exit run_watch(struct tool_source *source, FILE *out) {
 static enum tool_exit run(const struct tool_options *options) {
     struct tool_capture capture;
     struct tool_source source;
-    enum tool_exit code;
-    uint32_t status;
+    enum tool_exit code = TOOL_EXIT_ROWS;
     FILE *out = tool_capture_start(&capture);
     if (out == 0) {
         tool_report_error("standard output", strerror(errno));
@@ -55,9 +55,9 @@ static enum tool_exit run(const struct tool_options *options) {
     if (!isatty(fileno(out))) {
         setvbuf(out, 0, _IOFBF, OUTPUT_BUFFER);
     }
-    status = tool_source_open(&source, options, &capture);
+    const uint32_t status = tool_source_open(&source, options, &capture);
     if (status != CONF_READER_OK) {
-        code = tool_report_status(options, status, 0, &capture);
+        code = tool_report_status(options, status);
     } else {
         code = options->watch ? run_watch(&source, out) : run_once(&source, out);
         tool_source_close(&source);

@@ -2,6 +2,7 @@
 #include "tool_name.h"
 
 #include <stddef.h>
+#include <string.h>
 
 #include "tool_utf8.h"
 
@@ -22,8 +23,7 @@ static const char *short_escape(unsigned char byte) {
 }
 
 static void hex_write(FILE *to, const unsigned char *s, size_t length) {
-    size_t i;
-    for (i = 0; i < length; ++i) {
+    for (size_t i = 0; i < length; ++i) {
         fprintf(to, "\\x%02X", (unsigned)s[i]);
     }
 }
@@ -33,20 +33,24 @@ static int is_c1(const unsigned char *s, size_t length) {
     return length == 2 && s[0] == 0xC2 && s[1] <= 0x9F;
 }
 
-void tool_name_write(FILE *to, const char *name) {
+void tool_name_write(FILE *to, const char *name) { tool_name_write_part(to, name, strlen(name)); }
+
+void tool_name_write_part(FILE *to, const char *name, size_t length) {
     const unsigned char *s = (const unsigned char *)name;
-    while (*s != '\0') {
-        const size_t length = tool_utf8_length(s);
+    const unsigned char *end = s + length;
+    while (s < end) {
+        const size_t whole = tool_utf8_length(s);
+        const size_t sequence = whole <= (size_t)(end - s) ? whole : 0;
         const char *escape = short_escape(*s);
         if (escape != 0) {
             fputs(escape, to);
-        } else if (length == 0) {
+        } else if (sequence == 0) {
             hex_write(to, s, 1);
-        } else if (length == 1 ? *s < 0x20 || *s == 0x7F : is_c1(s, length)) {
-            hex_write(to, s, length);
+        } else if (sequence == 1 ? *s < 0x20 || *s == 0x7F : is_c1(s, sequence)) {
+            hex_write(to, s, sequence);
         } else {
-            fwrite(s, 1, length, to);
+            fwrite(s, 1, sequence, to);
         }
-        s += length == 0 ? 1 : length;
+        s += sequence == 0 ? 1 : sequence;
     }
 }

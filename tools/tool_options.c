@@ -3,9 +3,15 @@
 
 #include <errno.h>
 #include <getopt.h>
-#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "tool_name.h"
+#include "tool_utf8.h"
+
+/* A limit's value as a string literal, for the messages that quote it. */
+#define LIMIT_TEXT(limit) LIMIT_TEXT_(limit)
+#define LIMIT_TEXT_(limit) #limit
 
 enum { OPT_JSON = 256, OPT_WATCH, OPT_CHECK, OPT_VERSION };
 
@@ -21,20 +27,38 @@ static const struct option long_options[] = {{"separators", required_argument, 0
                                              {"version", no_argument, 0, OPT_VERSION},
                                              {0, 0, 0, 0}};
 
-__attribute__((format(printf, 1, 2))) static int refuse(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    fputs("conf-reader: ", stderr);
-    vfprintf(stderr, format, args);
-    fputs("\nTry 'conf-reader --help'.\n", stderr);
-    va_end(args);
+/* Every refusal ends so. */
+#define TRY_HELP "\nTry 'conf-reader --help'.\n"
+
+static int refuse(const char *message) {
+    fprintf(stderr, "conf-reader: %s" TRY_HELP, message);
     return -1;
+}
+
+/* "-f: column 3 is outside a row of 3 columns" */
+static int refuse_outside(const char *option, int32_t column, int32_t columns) {
+    fprintf(stderr, "conf-reader: %s: column %d is outside a row of %d columns" TRY_HELP, option,
+            (int)column, (int)columns);
+    return -1;
+}
+
+/* A refusal that shows `length` bytes of the command line, escaped as file names are (see
+ * tool_name.h), so that no argument can split the message or drive the terminal. */
+static int refuse_showing(const char *before, const char *shown, size_t length, const char *after) {
+    fprintf(stderr, "conf-reader: %s", before);
+    tool_name_write_part(stderr, shown, length);
+    fprintf(stderr, "%s" TRY_HELP, after);
+    return -1;
+}
+
+static int refuse_quoting(const char *before, const char *shown, const char *after) {
+    return refuse_showing(before, shown, strlen(shown), after);
 }
 
 /* A whole decimal number from `min` to `max`, nothing else: no sign games, no trailing text. */
 static int number_parse(const char *text, long min, long max, int32_t *value) {
     char *end = 0;
-    long parsed;
+    long parsed = 0;
     if (*text < '0' || *text > '9') {
         return -1;
     }
@@ -45,6 +69,20 @@ static int number_parse(const char *text, long min, long max, int32_t *value) {
     }
     *value = (int32_t)parsed;
     return 0;
+}
+
+/* The escapes -s knows, as a refusal lists them. */
+#define ESCAPES_KNOWN "only \\t, \\n, \\r and \\\\ are"
+
+/* The character after a backslash, shown alone: the backslash itself would be shown as \\. */
+static int escape_refuse(const char *after) {
+    size_t length = 1;
+    if (*after == '\0') {
+        return refuse("-s: a backslash at the end is no escape: " ESCAPES_KNOWN);
+    }
+    length = tool_utf8_length((const unsigned char *)after);
+    return refuse_showing("-s: a backslash before '", after, length ? length : 1,
+                          "' is no escape: " ESCAPES_KNOWN);
 }
 
 /* Turns \t, \n, \r and \\ into their bytes, in place; any other backslash is refused. */
@@ -70,8 +108,7 @@ static int separators_decode(char *set) {
                 *to++ = '\\';
                 break;
             default:
-                return refuse("-s: '\\%c' is no escape: only \\t, \\n, \\r and \\\\ are",
-                              from[1] ? from[1] : ' ');
+                return escape_refuse(from + 1);
         }
         from += 2;
     }
@@ -87,14 +124,15 @@ static int fields_parse(struct tool_options *options, const char *list) {
         char number[16];
         const size_t length = strcspn(item, ",");
         if (options->field_count == TOOL_FIELDS_MAX || length == 0 || length >= sizeof number) {
-            return refuse("-f: '%s' is not a list of at most %d column numbers", list,
-                          TOOL_FIELDS_MAX);
+            return refuse_quoting(
+                "-f: '", list,
+                "' is not a list of at most " LIMIT_TEXT(TOOL_FIELDS_MAX) " column numbers");
         }
         memcpy(number, item, length);
         number[length] = '\0';
         if (number_parse(number, 0, TOOL_COLUMNS_MAX - 1, &options->fields[options->field_count]) !=
             0) {
-            return refuse("-f: '%s' is not a column number", number);
+            return refuse_quoting("-f: '", number, "' is not a column number");
         }
         ++options->field_count;
         if (item[length] == '\0') {
@@ -117,14 +155,14 @@ static int option_take(struct tool_options *options, int option, char *value,
         case 'c':
             *key_column_given = 1;
             if (number_parse(value, 0, TOOL_COLUMNS_MAX - 1, &options->key_column) != 0) {
-                return refuse("-c: '%s' is not a column number", value);
+                return refuse_quoting("-c: '", value, "' is not a column number");
             }
             return 0;
         case 'f':
             return fields_parse(options, value);
         case 'w':
             if (number_parse(value, 0, INT32_MAX, &options->wait_seconds) != 0) {
-                return refuse("-w: '%s' is not a number of seconds", value);
+                return refuse_quoting("-w: '", value, "' is not a number of seconds");
             }
             return 0;
         case OPT_JSON:
@@ -152,21 +190,21 @@ static int option_take(struct tool_options *options, int option, char *value,
  * takes none. */
 static int option_refuse(int found, char **argv) {
     const char *word = argv[optind - 1];
+    const char letter[2] = {(char)optopt, '\0'};
     if (found == ':') {
-        return refuse("option '%s' needs a value", word);
+        return refuse_quoting("option '", word, "' needs a value");
     }
     if (strncmp(word, "--", 2) != 0) {
-        return refuse("unknown option '-%c'", optopt);
+        return refuse_quoting("unknown option '-", letter, "'");
     }
     if (optopt != 0) {
-        return refuse("option '%.*s' takes no value", (int)strcspn(word, "="), word);
+        return refuse_showing("option '", word, strcspn(word, "="), "' takes no value");
     }
-    return refuse("unknown option '%s'", word);
+    return refuse_quoting("unknown option '", word, "'");
 }
 
 /* Checks that need COLUMNS, and the options that do not go together. */
 static int options_check(const struct tool_options *options, int key_column_given) {
-    size_t i;
     if (options->mode == TOOL_CHECK &&
         (options->key || options->field_count || options->json || options->watch)) {
         return refuse("--check takes no -k, -f, --json or --watch");
@@ -175,13 +213,11 @@ static int options_check(const struct tool_options *options, int key_column_give
         return refuse("-c needs -k");
     }
     if (options->key_column >= options->columns) {
-        return refuse("-c: column %d is outside a row of %d columns", (int)options->key_column,
-                      (int)options->columns);
+        return refuse_outside("-c", options->key_column, options->columns);
     }
-    for (i = 0; i < options->field_count; ++i) {
+    for (size_t i = 0; i < options->field_count; ++i) {
         if (options->fields[i] >= options->columns) {
-            return refuse("-f: column %d is outside a row of %d columns", (int)options->fields[i],
-                          (int)options->columns);
+            return refuse_outside("-f", options->fields[i], options->columns);
         }
     }
     return 0;
@@ -189,10 +225,8 @@ static int options_check(const struct tool_options *options, int key_column_give
 
 int tool_options_parse(struct tool_options *options, int argc, char **argv) {
     int key_column_given = 0;
-    int found;
-    memset(options, 0, sizeof *options);
-    options->mode = TOOL_PRINT;
-    options->separators = " \t";
+    int found = 0;
+    *options = (struct tool_options){.mode = TOOL_PRINT, .separators = " \t"};
     opterr = 0;
     while ((found = getopt_long(argc, argv, ":s:k:c:f:w:h", long_options, 0)) != -1) {
         const int taken = found == '?' || found == ':'
@@ -207,8 +241,9 @@ int tool_options_parse(struct tool_options *options, int argc, char **argv) {
     }
     options->file = argv[optind];
     if (number_parse(argv[optind + 1], 1, TOOL_COLUMNS_MAX, &options->columns) != 0) {
-        return refuse("COLUMNS must be a number from 1 to %d, not '%s'", TOOL_COLUMNS_MAX,
-                      argv[optind + 1]);
+        return refuse_quoting(
+            "COLUMNS must be a number from 1 to " LIMIT_TEXT(TOOL_COLUMNS_MAX) ", not '",
+            argv[optind + 1], "'");
     }
     return options_check(options, key_column_given);
 }
@@ -217,7 +252,8 @@ void tool_options_help(FILE *out) {
     fputs(
         "Usage: conf-reader [OPTIONS] FILE COLUMNS\n"
         "Prints the rows of FILE, a row file of COLUMNS columns a row (1 to 256): one row a\n"
-        "line, its columns separated by a tab.\n"
+        "line, its columns separated by a tab. A tab, line feed, carriage return or backslash\n"
+        "in a column is written \\t, \\n, \\r or \\\\.\n"
         "\n"
         "  -s, --separators SET  the characters that split columns (default a space and a tab);\n"
         "                        \\t, \\n, \\r and \\\\ stand for a tab, a line feed, a carriage\n"
@@ -227,9 +263,12 @@ void tool_options_help(FILE *out) {
         "  -f, --fields LIST     print only these columns, in this order (for example 2,0)\n"
         "      --json            print a JSON array of rows, each an array of strings\n"
         "  -w, --wait SECONDS    wait up to SECONDS for a FILE that does not exist yet\n"
-        "      --watch           print the rows again whenever FILE changes, until interrupted\n"
-        "      --check           only check that FILE is well formed, warning of lines of\n"
-        "                        511 bytes or more, which are read in pieces\n"
+        "      --watch           print the rows again whenever FILE changes, until SIGINT or\n"
+        "                        SIGTERM, which end it with the status of its last pass\n"
+        "      --check           only check that FILE is well formed and print the smallest\n"
+        "                        reader buffer that holds each of its rows; warn of lines of\n"
+        "                        more than 511 bytes (the line feed counted), which are read\n"
+        "                        in pieces, and of lines that end in CR LF\n"
         "  -h, --help            print this help\n"
         "      --version         print the version\n"
         "\n"

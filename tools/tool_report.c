@@ -38,18 +38,30 @@ static size_t diagnostics_print(const struct tool_capture *capture) {
     return written;
 }
 
-/* "conf-reader: hosts.rows:4: malformed line: Found 2 columns instead of 3." A malformed line
- * the library says nothing more of has an empty column, its only other fault. */
-static void line_fault_print(const struct tool_options *options, uint32_t status, uint32_t line,
+/* The tool's words for a malformed line the library says nothing more of: an empty column, or a
+ * NUL byte, which only the tool's look at the line tells apart. */
+static const char *look_text(enum tool_look look) {
+    switch (look) {
+        case TOOL_LOOK_NUL:
+            return "a NUL byte";
+        case TOOL_LOOK_CLEAN:
+            return "an empty column";
+        default:
+            return "an empty column or a NUL byte";
+    }
+}
+
+/* "conf-reader: hosts.rows:4: malformed line: Found 2 columns instead of 3." */
+static void line_fault_print(const struct tool_options *options, const struct tool_pass *pass,
                              const struct tool_capture *capture) {
     name_print(options->file);
-    if (status == CONF_READER_ERR_NO_SPACE) {
-        fprintf(stderr, ":%u: row too large for the reader\n", (unsigned)line);
+    if (pass->status == CONF_READER_ERR_NO_SPACE) {
+        fprintf(stderr, ":%u: row too large for the reader\n", (unsigned)pass->line);
         return;
     }
-    fprintf(stderr, ":%u: malformed line", (unsigned)line);
+    fprintf(stderr, ":%u: malformed line", (unsigned)pass->line);
     if (diagnostics_print(capture) == 0) {
-        fputs(": an empty column", stderr);
+        fprintf(stderr, ": %s", look_text(pass->look));
     }
     fputc('\n', stderr);
 }
@@ -65,8 +77,7 @@ static void not_found_print(const struct tool_options *options) {
     fprintf(stderr, "' in column %d\n", (int)options->key_column);
 }
 
-enum tool_exit tool_report_status(const struct tool_options *options, uint32_t status,
-                                  uint32_t line, const struct tool_capture *capture) {
+enum tool_exit tool_report_status(const struct tool_options *options, uint32_t status) {
     if (conf_reader_status_is_system(status)) {
         tool_report_error(options->file, strerror(conf_reader_status_errno(status)));
         return TOOL_EXIT_UNREADABLE;
@@ -75,10 +86,6 @@ enum tool_exit tool_report_status(const struct tool_options *options, uint32_t s
         case CONF_READER_ERR_NOT_FOUND:
             not_found_print(options);
             return TOOL_EXIT_NO_ROW;
-        case CONF_READER_ERR_FORMAT:
-        case CONF_READER_ERR_NO_SPACE:
-            line_fault_print(options, status, line, capture);
-            return TOOL_EXIT_MALFORMED;
         case CONF_READER_ERR_NOT_FILE:
             tool_report_error(options->file,
                               "not a regular file: a FIFO, a socket or a device is not read");
@@ -101,14 +108,26 @@ enum tool_exit tool_report_pass(const struct tool_options *options, const struct
     if (pass->status == CONF_READER_OK) {
         return TOOL_EXIT_ROWS;
     }
-    return tool_report_status(options, pass->status, pass->line, capture);
+    if (pass->status == CONF_READER_ERR_FORMAT || pass->status == CONF_READER_ERR_NO_SPACE) {
+        line_fault_print(options, pass, capture);
+        return TOOL_EXIT_MALFORMED;
+    }
+    return tool_report_status(options, pass->status);
 }
 
-void tool_report_pieces(const char *name, uint32_t line, uint64_t length, uint64_t pieces) {
+void tool_report_pieces(const char *name, uint32_t line, uint64_t bytes, uint64_t pieces) {
     name_print(name);
     fprintf(stderr,
             ":%u: warning: line of %llu bytes read as %llu pieces of at most %d bytes, each "
             "parsed as a line\n",
-            (unsigned)line, (unsigned long long)length, (unsigned long long)pieces,
+            (unsigned)line, (unsigned long long)bytes, (unsigned long long)pieces,
             CONF_READER_LINE_MAX - 1);
+}
+
+void tool_report_crlf(const char *name, uint64_t line) {
+    name_print(name);
+    fprintf(stderr,
+            ":%llu: warning: the first line that ends in CR LF: the CR stays in the last column "
+            "of every such line (\\r in -s splits it off)\n",
+            (unsigned long long)line);
 }

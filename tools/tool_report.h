@@ -20,17 +20,21 @@ enum tool_exit {
 void tool_report_error(const char *name, const char *message);
 
 /* Prints a failed library call's status in words on standard error and answers the exit status
- * it stands for. A malformed line or a row too large is named "NAME:LINE:", with the library's
- * diagnostics that say what is wrong with it. */
-enum tool_exit tool_report_status(const struct tool_options *options, uint32_t status,
-                                  uint32_t line, const struct tool_capture *capture);
+ * it stands for. For a status that names no line: a malformed line goes through tool_report_pass.
+ */
+enum tool_exit tool_report_status(const struct tool_options *options, uint32_t status);
 
-/* Reports a round's failure, if it had one, and answers its exit status. */
+/* Reports a round's failure, if it had one, and answers its exit status. A malformed line or a row
+ * too large is named "NAME:LINE:", with what the library's diagnostics, or else the tool's look at
+ * the line, say is wrong with it. */
 enum tool_exit tool_report_pass(const struct tool_options *options, const struct tool_pass *pass,
                                 const struct tool_capture *capture);
 
-/* Warns that line `line` (as the library counts lines), `length` bytes long without its line
- * feed, is read as `pieces` pieces, each parsed as a line of its own. */
-void tool_report_pieces(const char *name, uint32_t line, uint64_t length, uint64_t pieces);
+/* Warns that line `line` (as the library counts lines), `bytes` long with its line feed, is read
+ * as `pieces` pieces, each parsed as a line of its own. */
+void tool_report_pieces(const char *name, uint32_t line, uint64_t bytes, uint64_t pieces);
+
+/* Warns that line `line` is the first data line that ends in CR LF, and keeps the CR. */
+void tool_report_crlf(const char *name, uint64_t line);
 
 #endif

@@ -1,4 +1,4 @@
-/* tool_round.c: the listing through conf_reader_pass, the keyed row through a keyed fetch. */
+/* tool_round.c: the listing through a pass of the library, the keyed row through a keyed fetch. */
 #include "tool_round.h"
 
 #include <conf_reader.h>
@@ -36,15 +36,13 @@ static int row_write(void *context, conf_reader_t *cr, const char *const *column
     return 0;
 }
 
-static void every_row(struct tool_source *source, struct tool_listing *listing, int32_t retries,
+static void every_row(struct tool_source *source, struct tool_listing *listing,
                       struct tool_source *watcher, struct tool_pass *pass) {
     struct list_context list;
     list.listing = listing;
     list.watcher = watcher;
     list.write_error = 0;
-    conf_reader_rewind(source->reader);
-    pass->status =
-        conf_reader_pass(source->reader, source->options->separators, retries, row_write, &list);
+    pass->status = tool_source_pass(source, row_write, &list);
     pass->write_error = list.write_error;
     if (pass->status == CONF_READER_ERR_NOT_FOUND && listing->rows > 0) {
         pass->status = CONF_READER_OK; /* every row was handed out */
@@ -53,26 +51,21 @@ static void every_row(struct tool_source *source, struct tool_listing *listing, 
 
 /* One keyed fetch and the texts of its row. Answers CONF_READER_ERR_STALE when the file changed
  * between the two. */
-static uint32_t keyed_fetch(struct tool_source *source, int32_t retries, const char **texts) {
+static uint32_t keyed_fetch(struct tool_source *source, const char **texts) {
     const struct tool_options *options = source->options;
-    uint32_t status = conf_reader_fetch(source->reader, options->separators, options->key,
-                                        options->key_column, retries);
-    int32_t i;
-    tool_capture_collect(source->capture);
-    for (i = 0; status == CONF_READER_OK && i < options->columns; ++i) {
+    uint32_t status = tool_source_fetch(source, options->key, options->key_column);
+    for (int32_t i = 0; status == CONF_READER_OK && i < options->columns; ++i) {
         texts[i] = conf_reader_column_get(source->reader, i, &status);
     }
     return status;
 }
 
-static void keyed_row(struct tool_source *source, struct tool_listing *listing, int32_t retries,
+static void keyed_row(struct tool_source *source, struct tool_listing *listing,
                       struct tool_source *watcher, struct tool_pass *pass) {
     const char *texts[TOOL_COLUMNS_MAX];
-    int attempt;
-    for (attempt = 0; attempt < LOOKUP_ATTEMPTS; ++attempt) {
+    for (int attempt = 0; attempt < LOOKUP_ATTEMPTS; ++attempt) {
         tool_capture_clear(source->capture);
-        pass->status = keyed_fetch(source, retries, texts);
-        retries = 0;
+        pass->status = keyed_fetch(source, texts);
         if (pass->status != CONF_READER_ERR_STALE) {
             break;
         }
@@ -95,18 +88,24 @@ static void listing_close(struct tool_listing *listing, const struct tool_pass *
     }
 }
 
-void tool_round_run(struct tool_source *source, struct tool_listing *listing, int32_t retries,
+void tool_round_run(struct tool_source *source, struct tool_listing *listing,
                     struct tool_source *watcher, struct tool_pass *pass) {
     pass->write_error = 0;
+    pass->look = TOOL_LOOK_NONE;
     tool_capture_clear(source->capture);
+    tool_source_take(source);
     if (source->options->key != 0) {
-        keyed_row(source, listing, retries, watcher, pass);
+        keyed_row(source, listing, watcher, pass);
     } else {
-        every_row(source, listing, retries, watcher, pass);
+        every_row(source, listing, watcher, pass);
     }
     tool_capture_collect(source->capture);
     pass->line = conf_reader_line_get(source->reader);
     pass->rows = listing->rows;
+    if (pass->status == CONF_READER_ERR_FORMAT) {
+        pass->look = tool_source_look(source, pass->line);
+    }
+    tool_source_drop(source);
     if (pass->write_error == 0) {
         listing_close(listing, pass);
     }

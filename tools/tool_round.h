@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "tool_lines.h"
 #include "tool_listing.h"
 #include "tool_source.h"
 
@@ -15,17 +16,18 @@ struct tool_pass {
      * the file, or none with the key); else the failure, with the library's diagnostics in the
      * capture */
     uint32_t status;
-    uint32_t line;   /* for CONF_READER_ERR_FORMAT and _NO_SPACE: the line the reading ended at */
-    size_t rows;     /* rows written */
+    uint32_t line; /* for CONF_READER_ERR_FORMAT and _NO_SPACE: the line the reading ended at */
+    enum tool_look look; /* for CONF_READER_ERR_FORMAT: what the tool found in that line */
+    size_t rows;         /* rows written */
     int write_error; /* the errno of a failed write on the output, which ended the round; or 0 */
 };
 
 /* Reads every row in one pass of the library (linear in the file's length, one version of the
  * file however it is replaced meanwhile), or looks up the row with the key, and writes them on the
- * listing as they come, ending it whole or cut short. Waits up to `retries` seconds for a missing
- * file. When `watcher` is not null, the first row read is copied into it, so that its column
- * access tells any change made to the file since the version listed. */
-void tool_round_run(struct tool_source *source, struct tool_listing *listing, int32_t retries,
+ * listing as they come, ending it whole or cut short. A missing file is not waited for: see
+ * tool_source_wait. When `watcher` is not null, the first row read is copied into it, so that its
+ * column access tells any change made to the file since the version listed. */
+void tool_round_run(struct tool_source *source, struct tool_listing *listing,
                     struct tool_source *watcher, struct tool_pass *pass);
 
 #endif

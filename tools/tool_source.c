@@ -1,9 +1,14 @@
-/* tool_source.c: the tool's reader, sized for any row a line can give. */
+/* tool_source.c: the tool's reader, sized for any row a line can give, and the tool's own
+ * descriptor on the version of the file a round reads. */
 #include "tool_source.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+
+#include "tool_pause.h"
 
 /* Room for the header, the path and a table of COLUMNS + 1 entries holding any row that a line of
  * CONF_READER_LINE_MAX - 1 characters can give, with a wide margin for the table's own words. */
@@ -16,16 +21,17 @@ uint32_t tool_source_open(struct tool_source *source, const struct tool_options 
                           struct tool_capture *capture) {
     const uint64_t size = buffer_size(options);
     void *buffer = size <= UINT32_MAX ? malloc((size_t)size) : 0;
-    uint32_t status;
     source->options = options;
     source->capture = capture;
     source->size = (uint32_t)size;
+    source->fd = -1;
     source->reader = conf_reader_prepare(buffer, source->size);
     if (source->reader == 0) {
         free(buffer);
         return CONF_READER_ERR_SYSTEM + ENOMEM;
     }
-    status = conf_reader_src_file_set(source->reader, options->file, options->columns);
+    const uint32_t status =
+        conf_reader_src_file_set(source->reader, options->file, options->columns);
     if (status != CONF_READER_OK) {
         tool_source_close(source);
     }
@@ -33,6 +39,79 @@ uint32_t tool_source_open(struct tool_source *source, const struct tool_options 
 }
 
 void tool_source_close(struct tool_source *source) {
+    tool_source_drop(source);
     free(source->reader);
     source->reader = 0;
+}
+
+int tool_source_wait(const struct tool_source *source, int32_t seconds, const sigset_t *ending) {
+    struct stat found;
+    int32_t waited = 0;
+    while (waited < seconds && stat(source->options->file, &found) != 0 && errno == ENOENT) {
+        if (tool_pause_second(ending)) {
+            return -1;
+        }
+        ++waited;
+    }
+    return 0;
+}
+
+void tool_source_take(struct tool_source *source) {
+    /* Opening never blocks and never takes a terminal, whatever the path names. */
+    const int fd = open(source->options->file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    tool_source_drop(source);
+    if (fd < 0) {
+        return;
+    }
+    if (fstat(fd, &source->taken) != 0 || !S_ISREG(source->taken.st_mode)) {
+        close(fd);
+        return;
+    }
+    source->fd = fd;
+}
+
+int tool_source_same(const struct tool_source *source) {
+    const struct stat *before = &source->taken;
+    struct stat now;
+    return source->fd >= 0 && stat(source->options->file, &now) == 0 &&
+           now.st_dev == before->st_dev && now.st_ino == before->st_ino &&
+           now.st_size == before->st_size && now.st_mtim.tv_sec == before->st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == before->st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == before->st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == before->st_ctim.tv_nsec;
+}
+
+uint32_t tool_source_pass(struct tool_source *source, conf_reader_row_fn on_row, void *context) {
+    conf_reader_rewind(source->reader);
+    const uint32_t status =
+        conf_reader_pass(source->reader, source->options->separators, 0, on_row, context);
+    tool_capture_collect(source->capture);
+    return status;
+}
+
+uint32_t tool_source_fetch(struct tool_source *source, const char *key, int32_t key_column) {
+    conf_reader_rewind(source->reader);
+    const uint32_t status =
+        conf_reader_fetch(source->reader, source->options->separators, key, key_column, 0);
+    tool_capture_collect(source->capture);
+    return status;
+}
+
+int tool_source_scan(struct tool_source *source, struct tool_lines *lines) {
+    return tool_lines_scan(source->fd, lines);
+}
+
+enum tool_look tool_source_look(struct tool_source *source, uint32_t line) {
+    struct tool_lines lines = {.separators = source->options->separators, .last_line = line};
+    if (!tool_source_same(source) || tool_source_scan(source, &lines) != 0) {
+        return TOOL_LOOK_NONE;
+    }
+    return lines.look;
+}
+
+void tool_source_drop(struct tool_source *source) {
+    if (source->fd >= 0) {
+        close(source->fd);
+        source->fd = -1;
+    }
 }

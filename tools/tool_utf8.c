@@ -4,8 +4,7 @@
 size_t tool_utf8_length(const unsigned char *s) {
     unsigned lowest = 0x80;
     unsigned highest = 0xBF;
-    size_t length;
-    size_t i;
+    size_t length = 0;
     if (s[0] < 0x80) {
         return 1;
     }
@@ -22,7 +21,7 @@ size_t tool_utf8_length(const unsigned char *s) {
     } else {
         return 0;
     }
-    for (i = 1; i < length; ++i) {
+    for (size_t i = 1; i < length; ++i) {
         if (s[i] < lowest || s[i] > highest) {
             return 0;
         }

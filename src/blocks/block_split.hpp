@@ -81,12 +81,12 @@ public:
                                      bool after_stop) const {
         using namespace block_bits;
         const block bytes = block::load(p);
-        block separators = bytes.eq(separators_[0]);
-        for (size_t i = 1; i < Patterns; ++i) {
-            separators = separators.either(bytes.eq(separators_[i]));
-        }
         const block feeds = bytes.eq(feed_);
-        const block_word stops = separators.either(feeds).mask();
+        block stopping = feeds;
+        for (size_t i = 0; i < Patterns; ++i) {
+            stopping = stopping.either(bytes.eq(separators_[i]));
+        }
+        const block_word stops = stopping.mask();
         const block_word before = (stops << 1U) | block_word{after_stop};
         block_word valid = ~block_word{0};
         if (static_cast<size_t>(text_end - p) < kBlockBytes) {
@@ -112,16 +112,103 @@ public:
     }
 
 private:
-    // Plain arrays: std::array would drop the vector type's alignment attribute.
-    vec separators_[Patterns];  // NOLINT(*-avoid-c-arrays)
+    // Plain arrays: std::array would drop the vector type's alignment attribute; an empty set
+    // has one all the same, unused.
+    vec separators_[Patterns > 0 ? Patterns : 1];  // NOLINT(*-avoid-c-arrays)
     vec feed_;
     vec hash_;
     vec zero_;
 };
 
+// What a line longer than the rest of its block holds, by split_long.
+enum class long_line : uint8_t { row, no_row, other, end };
+
+// Walks the line at the cursor block by block to its line feed, taking its columns into `out` as it
+// goes; for a row, `bytes` is what its texts take with a NUL each. The cursor ends after the line.
+template <class Unit, size_t Patterns>
+[[gnu::always_inline]] inline long_line split_long(const split_masks<Unit, Patterns> &masks,
+                                                   split_cursor &c, const char *text_end,
+                                                   uint32_t columns, row_columns &out,
+                                                   uint32_t &bytes) {
+    using namespace block_bits;
+    constexpr unsigned kWidth = kBlockBytes;
+    char *const line = c.base + c.at;
+    uint32_t found = 0;     // column starts found
+    uint32_t finished = 0;  // of which the ends are found
+    bool comment = false;
+    for (;;) {
+        const block_word here = ~((block_word{1} << c.at) - 1);
+        const block_word feeds = c.feeds & here;
+        // The line's bits in this block: up to its line feed, or to the block's end.
+        const block_word through = feeds != 0 ? (feeds ^ (feeds - 1)) & here : here;
+        const block_word inside = feeds != 0 ? through & ~(feeds & (0 - feeds)) : here;
+        block_word starts = c.starts & inside;
+        if (found == 0 && starts != 0 && (c.hashes & starts & (0 - starts)) != 0) {
+            comment = true;  // its first token begins with "#"
+        }
+        if (!comment) {
+            if ((c.nuls & inside) != 0) {
+                return long_line::other;  // a NUL: the tokenizer says how
+            }
+            const uint32_t found_before = found;
+            const block_word taken = starts;
+            for (; starts != 0 && found < columns; starts &= starts - 1) {
+                out.texts[found++] = c.base + lowest(starts);
+            }
+            // A "#" token among the row's columns but the first and the last ends the row early:
+            // the tokenizer says how.
+            block_word inner = taken & ~starts;
+            if (found_before == 0) {
+                inner &= inner - 1;
+            }
+            if (found == columns && found != found_before) {
+                inner &= ~(block_word{1} << static_cast<unsigned>(out.texts[columns - 1] - c.base));
+            }
+            if ((c.hashes & inner) != 0) {
+                return long_line::other;
+            }
+            for (block_word ends = c.ends & through; ends != 0 && finished < found;
+                 ends &= ends - 1) {
+                const auto length =
+                    static_cast<uint32_t>(c.base + lowest(ends) - out.texts[finished]);
+                out.lengths[finished++] = length;
+                bytes += length + 1;
+            }
+        }
+        if (feeds != 0) {
+            c.at = lowest(feeds) + 1;
+            break;
+        }
+        // The line goes on past this block.
+        char *const next = c.base + kWidth;
+        if (next - line >= static_cast<ptrdiff_t>(kPieceMax)) {
+            return long_line::other;  // it may be more than one piece
+        }
+        if (next >= text_end) {
+            return long_line::end;
+        }
+        masks.load(c, next, text_end, c.after_stop);
+    }
+    if (static_cast<size_t>(c.base + c.at - line) > kPieceMax) {
+        return long_line::other;
+    }
+    if (found == 0 || comment) {
+        return long_line::no_row;
+    }
+    if (found < columns) {
+        return long_line::other;
+    }
+    for (uint32_t i = 0; i < columns; ++i) {
+        line[out.texts[i] - line + out.lengths[i]] = '\0';
+    }
+    return long_line::row;
+}
+
 // The next row at `text`, where a line starts, among the bytes up to `text_end`, which zeros
 // follow (line_source::kOverread of them), for rows of `columns` columns (1 to kMostTokens):
 // comment and empty lines before it are passed over. A row's columns are NUL-terminated in place.
+// A line that ends in the cursor's block costs a few bit operations a column; the cursor moves to
+// a block of its own at any other line, so that a line up to a block long is taken whole.
 template <class Unit, size_t Patterns>
 [[gnu::always_inline]] inline split_result split_next(split_cursor &c, char *text,
                                                       const char *text_end, bool at_eof,
@@ -144,77 +231,72 @@ template <class Unit, size_t Patterns>
         if (line >= text_end) {
             return {end_stop, passed, done};
         }
-        if (c.at == kWidth) {
-            masks.load(c, line, text_end, c.after_stop);
+        block_word here = c.at < kWidth ? ~((block_word{1} << c.at) - 1) : 0;
+        block_word feeds = c.feeds & here;
+        if (feeds == 0 && c.at != 0) {
+            masks.load(c, line, text_end, true);  // a block from the line's first byte
+            here = ~block_word{0};
+            feeds = c.feeds;
         }
-        uint32_t found = 0;     // column starts found
-        uint32_t finished = 0;  // of which the ends are found
-        uint32_t bytes = 0;
-        bool comment = false;
-        for (;;) {
-            const block_word here = ~((block_word{1} << c.at) - 1);
-            const block_word feeds = c.feeds & here;
-            // The line's bits in this block: up to its line feed, or to the block's end.
-            const block_word through = feeds != 0 ? (feeds ^ (feeds - 1)) & here : here;
-            const block_word inside = feeds != 0 ? through & ~(feeds & (0 - feeds)) : here;
-            block_word starts = c.starts & inside;
-            if (found == 0 && starts != 0 && (c.hashes & starts & (0 - starts)) != 0) {
-                comment = true;  // its first token begins with "#"
-            }
-            if (!comment) {
-                if ((c.nuls & inside) != 0) {
+        if (feeds == 0) {
+            // The line goes on past a block.
+            uint32_t bytes = 0;
+            switch (split_long(masks, c, text_end, columns, out, bytes)) {
+                case long_line::row:
+                    out.texts[columns] = nullptr;
+                    out.found = {line_outcome::row, columns, bytes};
+                    return {split_stop::row, passed,
+                            done + static_cast<size_t>(c.base + c.at - line)};
+                case long_line::no_row:
+                    ++passed;
+                    done += static_cast<size_t>(c.base + c.at - line);
+                    continue;
+                case long_line::other:
                     return {split_stop::other, passed, done};
-                }
-                const block_word taken = starts;
-                const uint32_t found_before = found;
-                for (; starts != 0 && found < columns; starts &= starts - 1) {
-                    out.texts[found++] = c.base + lowest(starts);
-                }
-                // A "#" token after the first ends the row early: the tokenizer says how.
-                block_word popped = taken & ~starts;
-                if (found_before == 0) {
-                    popped &= popped - 1;  // the line's first token, which is no comment
-                }
-                if ((c.hashes & popped) != 0) {
-                    return {split_stop::other, passed, done};
-                }
-                for (block_word ends = c.ends & through; ends != 0 && finished < found;
-                     ends &= ends - 1) {
-                    const auto length =
-                        static_cast<uint32_t>(c.base + lowest(ends) - out.texts[finished]);
-                    out.lengths[finished++] = length;
-                    bytes += length + 1;
-                }
+                case long_line::end:
+                    return {end_stop, passed, done};
             }
-            if (feeds != 0) {
-                c.at = lowest(feeds) + 1;
-                break;
-            }
-            // The line goes on past this block.
-            char *const next = c.base + kWidth;
-            if (next - line >= static_cast<ptrdiff_t>(kPieceMax)) {
-                return {split_stop::other, passed, done};  // it may be more than one piece
-            }
-            if (next >= text_end) {
-                return {end_stop, passed, done};
-            }
-            masks.load(c, next, text_end, c.after_stop);
         }
-        const auto length = static_cast<size_t>(c.base + c.at - line);
-        if (length > kPieceMax) {
-            return {split_stop::other, passed, done};
-        }
-        if (found == 0 || comment) {
+        const unsigned feed = lowest(feeds);
+        const auto length = static_cast<size_t>(feed + 1 - c.at);
+        const block_word inside = ((feeds & (0 - feeds)) - 1) & here;
+        block_word starts = c.starts & inside;
+        // An empty line, or a comment: its first token begins with "#".
+        if (starts == 0 || (c.hashes & starts & (0 - starts)) != 0) {
+            c.at = feed + 1;
             ++passed;
             done += length;
             continue;
         }
-        if (found < columns) {
+        // A NUL, too few tokens, or a "#" token among the row's columns but the first and the
+        // last, which ends the row early: the tokenizer says how.
+        if ((c.nuls & inside) != 0 || count(starts) < columns) {
             return {split_stop::other, passed, done};
         }
-        for (uint32_t i = 0; i < columns; ++i) {
-            line[out.texts[i] - line + out.lengths[i]] = '\0';
+        if (columns > 2) {
+            block_word rest = starts & (starts - 1);  // after the first; its lowest, the second
+            for (uint32_t i = 2; i < columns; ++i) {
+                rest &= rest - 1;  // its lowest: column i + 1
+            }
+            if ((c.hashes & starts & (starts - 1) & ~rest) != 0) {
+                return {split_stop::other, passed, done};
+            }
         }
+        block_word ends = c.ends & (inside | (feeds & (0 - feeds)));
+        char *const base = c.base;  // kept in a register: the stores below may alias the cursor
+        uint32_t bytes = 0;
+        for (uint32_t i = 0; i < columns; ++i) {
+            char *const first = base + lowest(starts);
+            char *const end = base + lowest(ends);
+            starts &= starts - 1;
+            ends &= ends - 1;
+            const auto text_length = static_cast<uint32_t>(end - first);
+            out.texts[i] = first;
+            out.lengths[i] = text_length;
+            bytes += text_length + 1;
+            *end = '\0';
+        }
+        c.at = feed + 1;
         out.texts[columns] = nullptr;
         out.found = {line_outcome::row, columns, bytes};
         return {split_stop::row, passed, done + length};

@@ -51,12 +51,13 @@ size_t skip_dispatch(size_t patterns, uint32_t columns, Args &&...args) {
     return Skip<Patterns, Columns>::run(args...);
 }
 
-// Split<P>::run for `patterns` P (1 to 4; an empty set matches with one pattern, a NUL).
+// Split<P>::run for `patterns` P (0 to 4).
 template <template <size_t> class Split>
 split_fn split_pick(size_t patterns) {
     static_assert(separator_set::kPatternsMost == 4, "a splitter for each pattern count");
     switch (patterns) {
         case 0:
+            return &Split<0>::run;
         case 1:
             return &Split<1>::run;
         case 2:

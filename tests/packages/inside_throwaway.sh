@@ -1,5 +1,5 @@
 #!/bin/sh
-# Run by install_throwaway.sh inside the throwaway system: installs the amd64 packages, uses them
+# Run by throwaway.sh inside the throwaway system: installs the amd64 packages, uses them
 # with no flags or paths of its own, adds the i386 ones beside them, replaces the tool with the
 # i386 one (Multi-Arch: foreign) and purges everything, checking that nothing is left.
 # Usage: inside_throwaway.sh PACKAGES_DIR TREE

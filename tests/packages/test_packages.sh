@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the Debian packages of both architectures and tests them: lintian and the checks of
-# their contents, both architectures used unpacked, then installed for real in a throwaway system.
-# Usage: test_packages.sh [OUT_DIR]   (build/packages by default; the install needs root)
+# Builds the Debian packages of every architecture and tests them: lintian and the checks of their
+# contents, the amd64 and i386 ones used unpacked, then installed for real in a throwaway system,
+# and the package tests of debian/tests run by autopkgtest on the amd64 ones in another.
+# Usage: test_packages.sh [OUT_DIR]   (build/packages by default; the installs need root)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$here/../../build/packages}
@@ -14,4 +15,5 @@ step "$here/build_packages.sh" "$out"
 step "$here/check_packages.sh" "$out"
 step "$here/use_unpacked.sh" "$out" amd64
 step "$here/use_unpacked.sh" "$out" i386
-step "$here/install_throwaway.sh" "$out"
+step "$here/throwaway.sh" "$out" inside_throwaway.sh
+step "$here/throwaway.sh" "$out" autopkgtest_inside.sh

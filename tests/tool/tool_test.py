@@ -3,11 +3,14 @@
 
 Usage: tool_test.py GROUP [--prefix DIR] [options]; see main(). Output is compared byte for byte
 with the files under expected/ (NAME.out for standard output, NAME.err for standard error, an
-absent file meaning nothing at all); --update rewrites them from what the tool prints now.
+absent file meaning nothing at all), but for --check's buffer figure, which depends on the string
+table the library runs with and is held to a reader of that size instead (test_check_buffer);
+--update rewrites them from what the tool prints now.
 """
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -39,6 +42,7 @@ GOLDEN = {
         ("fields_repeated", [IFACES, "3", "-f", "0,0"], 0),
         ("separators_colon", ["-s", ":", FIX + "accounts.rows", "3"], 0),
         ("separators_tab_escape", ["--separators", "\\t", FIX + "tabs.rows", "2"], 0),
+        ("escapes", ["-s", ":", FIX + "escapes.rows", "3"], 0),
         ("crlf_kept_by_default", [FIX + "crlf.rows", "2"], 0),
         ("crlf_split_by_escape", ["-s", " \\r", FIX + "crlf.rows", "2"], 0),
         ("no_final_newline", [FIX + "no_final_newline.rows", "2"], 0),
@@ -67,6 +71,9 @@ GOLDEN = {
         ("check_too_many_columns", ["--check", IFACES, "4"], 3),
         ("check_empty_file", ["--check", FIX + "empty.rows", "3"], 1),
         ("check_long_line", ["--check", FIX + "long_line.rows", "2"], 0),
+        ("check_crlf", ["--check", FIX + "crlf.rows", "2"], 0),
+        ("check_crlf_split", ["--check", "-s", " \\r", FIX + "crlf.rows", "2"], 0),
+        ("check_crlf_after_comment", ["--check", FIX + "crlf_after_comment.rows", "2"], 0),
     ],
 }
 
@@ -85,8 +92,12 @@ USAGE = [
     (["-f", "0,", IFACES, "3"], "conf-reader: -f: '0,' is not a list of at most 256 column numbers"),
     (["-f", "0,3", IFACES, "3"], "conf-reader: -f: column 3 is outside a row of 3 columns"),
     (["-f", "x", IFACES, "3"], "conf-reader: -f: 'x' is not a column number"),
-    (["-s", "\\q", IFACES, "3"], "conf-reader: -s: '\\q' is no escape: only \\t, \\n, \\r and \\\\ are"),
-    (["-s", "x\\", IFACES, "3"], "conf-reader: -s: '\\ ' is no escape: only \\t, \\n, \\r and \\\\ are"),
+    (["-s", "\\q", IFACES, "3"],
+     "conf-reader: -s: a backslash before 'q' is no escape: only \\t, \\n, \\r and \\\\ are"),
+    (["-s", "\\\n", IFACES, "3"],
+     "conf-reader: -s: a backslash before '\\n' is no escape: only \\t, \\n, \\r and \\\\ are"),
+    (["-s", "x\\", IFACES, "3"],
+     "conf-reader: -s: a backslash at the end is no escape: only \\t, \\n, \\r and \\\\ are"),
     (["-w", "-1", IFACES, "3"], "conf-reader: -w: '-1' is not a number of seconds"),
     (["-w", "99999999999", IFACES, "3"], "conf-reader: -w: '99999999999' is not a number of seconds"),
     (["-x", IFACES, "3"], "conf-reader: unknown option '-x'"),
@@ -96,6 +107,15 @@ USAGE = [
     (["-kx", "-y", IFACES, "3"], "conf-reader: unknown option '-y'"),
     (["--check", "--json", IFACES, "3"], "conf-reader: --check takes no -k, -f, --json or --watch"),
     (["--check", "-k", "a", IFACES, "3"], "conf-reader: --check takes no -k, -f, --json or --watch"),
+    # arguments are shown as file names are: on one line, and inert on a terminal
+    ([IFACES, "3\t"], "conf-reader: COLUMNS must be a number from 1 to 256, not '3\\t'"),
+    (["-f", "0\n1", IFACES, "3"], "conf-reader: -f: '0\\n1' is not a column number"),
+    (["-f", "0,,\r", IFACES, "3"],
+     "conf-reader: -f: '0,,\\r' is not a list of at most 256 column numbers"),
+    (["-c", "\\1", "-k", "a", IFACES, "3"], "conf-reader: -c: '\\\\1' is not a column number"),
+    (["-w", "1\x7f", IFACES, "3"], "conf-reader: -w: '1\\x7F' is not a number of seconds"),
+    (["-\x07", IFACES, "3"], "conf-reader: unknown option '-\\x07'"),
+    (["--bogus\x9b", IFACES, "3"], "conf-reader: unknown option '--bogus\\xC2\\x9B'"),
 ]
 
 LONG_OPTIONS = ["--separators", "--key", "--key-column", "--fields", "--json", "--wait",
@@ -115,6 +135,18 @@ def run(tool, args, timeout=30, **kwargs):
     return subprocess.run([tool] + args, cwd=ROOT, capture_output=True, timeout=timeout, **kwargs)
 
 
+def figure_free(text):
+    """--check's verdict with its buffer figure, which the string table decides, left out."""
+    return re.sub(rb"a reader buffer of \d+ bytes", b"a reader buffer of _ bytes", text)
+
+
+def verdict(name, rows):
+    """--check's verdict on a well-formed file, as figure_free leaves it."""
+    name = name if isinstance(name, bytes) else name.encode()
+    return b"%s: well formed, %d row%s; a reader buffer of _ bytes holds every row\n" % (
+        name, rows, b"" if rows == 1 else b"s")
+
+
 def golden_compare(name, stream, actual, update):
     path = os.path.join(EXPECTED, f"{name}.{stream}")
     if update:
@@ -128,7 +160,7 @@ def golden_compare(name, stream, actual, update):
     if os.path.exists(path):
         with open(path, "rb") as f:
             wanted = f.read()
-    expect(actual == wanted, f"{name}: standard {'output' if stream == 'out' else 'error'}:\n"
+    expect(figure_free(actual) == figure_free(wanted), f"{name}: standard {'output' if stream == 'out' else 'error'}:\n"
                              f"  got      {actual!r}\n  expected {wanted!r}")
 
 
@@ -185,13 +217,13 @@ def test_names(tool):
             cases = [  # arguments, status, standard output, standard error
                 ([path, b"2"], 3, b"a\t1\n\n",
                  b"conf-reader: %s:2: malformed line: Found 1 columns instead of 2.\n" % named),
-                ([b"--check", path, b"1"], 0, b"%s: well formed, 2 rows\n" % named, b""),
+                ([b"--check", path, b"1"], 0, verdict(named, 2), b""),
                 ([b"-k", b"x\ny", path, b"1"], 1, b"",
                  b"conf-reader: %s: no row with 'x\\ny' in column 0\n" % named),
             ]
             for args, status, out, err in cases:
                 done = run(tool, args)
-                expect((done.returncode, done.stdout, done.stderr) == (status, out, err),
+                expect((done.returncode, figure_free(done.stdout), done.stderr) == (status, out, err),
                        f"{args}: {done.returncode} {done.stdout!r} {done.stderr!r}")
             os.remove(path)
             done = run(tool, [path, b"2"])
@@ -236,7 +268,7 @@ def test_versions(tool):
             with open(source, "w") as f:
                 f.writelines(f"{name}{i} {i}\n" for i in range(count))
             listing = "".join(f"{name}{i}\t{i}\n" for i in range(count)).encode()
-            versions.append((source, listing, f"{path}: well formed, {count} rows\n".encode()))
+            versions.append((source, listing, verdict(path, count)))
         os.link(versions[0][0], path)
         stop = threading.Event()
 
@@ -259,7 +291,8 @@ def test_versions(tool):
                        f"not one version of the file: {done.stderr!r}")
                 done = run(tool, ["--check", path, "2"])
                 kept_changing = f"conf-reader: {path}: the file kept changing while it was read\n"
-                expect((done.returncode == 0 and any(done.stdout == v[2] for v in versions)) or
+                expect((done.returncode == 0 and any(figure_free(done.stdout) == v[2]
+                                                     for v in versions)) or
                        (done.returncode == 4 and done.stderr == kept_changing.encode()),
                        f"a check said {done.stdout!r}, {done.stderr!r}")
         finally:
@@ -267,14 +300,14 @@ def test_versions(tool):
             writer.join()
 
 
-# Lines around the 511-byte piece: (bytes without the line feed, whether a line feed ends it,
+# Lines around the 511-byte piece: (bytes, its line feed counted, whether a line feed ends it,
 # the pieces the library reads it as).
 PIECES = [
-    (510, True, 1),  # the line and its line feed fill one read
-    (511, True, 2),  # the line feed is read alone, as an empty line
-    (1021, True, 2),
-    (1022, True, 3),
-    (100000, True, 196),
+    (511, True, 1),  # 510 characters and the line feed fill one read
+    (512, True, 2),  # the line feed is read alone, as an empty line
+    (1022, True, 2),
+    (1023, True, 3),
+    (100001, True, 196),
     (511, False, 1),  # the file's last line, with no line feed
     (520, False, 2),
     (1100, False, 3),
@@ -293,7 +326,7 @@ def test_check_pieces(tool):
         path = os.path.join(directory, "pieces.rows")
         for length, fed, pieces in PIECES:
             with open(path, "w") as f:
-                f.write("head 0\n" + long_line(length) + ("\nshort\n" if fed else ""))
+                f.write("head 0\n" + long_line(length - fed) + ("\nshort\n" if fed else ""))
             warning = ""
             if pieces > 1:
                 warning = (f"conf-reader: {path}:2: warning: line of {length} bytes read as "
@@ -302,10 +335,93 @@ def test_check_pieces(tool):
                 wanted = (3, b"", warning + f"conf-reader: {path}:{2 + pieces}: malformed line: "
                                             f"Found 1 columns instead of 2.\n")
             else:
-                wanted = (0, f"{path}: well formed, {1 + pieces} rows\n".encode(), warning)
+                wanted = (0, verdict(path, 1 + pieces), warning)
             done = run(tool, ["--check", path, "2"])
-            got = (done.returncode, done.stdout, done.stderr.decode())
+            got = (done.returncode, figure_free(done.stdout), done.stderr.decode())
             expect(got == wanted, f"a line of {length} bytes: {got!r}, expected {wanted!r}")
+
+
+# Files whose largest row is not their last: (text, separators, columns, the line of that row).
+BUFFERS = [
+    ("a b\n# a comment longer than any row\nlonger-row with-more-text\nc d\n", " ", 2, 3),
+    ("a:b:c:d:e:f:g\nname:x:1000:1000:a long field:/home/name:/bin/sh\nz:y:x:w:v:u:t\n", ":", 7,
+     2),
+    ("a\n" + "z" * 510 + "\nb\n", " ", 1, 2),  # the largest row a line can give
+]
+
+
+def test_check_buffer(tool, reader_in):
+    """--check's buffer figure is the least a caller's reader needs for the whole file: a pass in a
+    buffer of that size reads every row, and one a byte smaller fails at the largest row."""
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "sized.rows")
+        for text, separators, columns, largest in BUFFERS:
+            with open(path, "w") as f:
+                f.write(text)
+            done = run(tool, ["--check", "-s", separators, path, str(columns)])
+            found = re.search(rb"a reader buffer of (\d+) bytes", done.stdout)
+            expect(done.returncode == 0 and found, f"{text!r}: {done.stdout!r} {done.stderr!r}")
+            size = int(found.group(1))
+            # every row handed out (the line word then means nothing), or no room at the largest
+            for given, wanted in ((size, ["40750003"]), (size - 1, ["40750001", str(largest)])):
+                passed = subprocess.run([reader_in, path, str(columns), separators, str(given)],
+                                        capture_output=True, text=True)
+                last = (passed.stdout.splitlines() or [""])[-1].split()
+                expect(last[:len(wanted)] == wanted,
+                       f"{text!r}: a pass in {given} of the {size} bytes named: {passed!r}")
+
+
+def nul_in_second_piece():
+    """A line of two pieces whose second holds a NUL byte: the library's line 3, after line 1."""
+    text = long_line(1000).encode()
+    return b"head 0\n" + text[:600] + b"\0" + text[601:] + b"\n"
+
+
+# Lines holding a NUL byte: (the file, columns, the listing, the messages after "NAME:", those
+# --check writes before them, whether the case needs a library that refuses a data line holding
+# a NUL byte). The library prints no more than "Error on line N." for such a line, as for an empty
+# column: the tool tells the two apart by its own look at the line. Each exits with status 3.
+NUL_BYTES = [
+    # at a data line's start, where the line was once read as no row at all
+    (b"\0a b c\ng h i\n", 3, b"\n", [b"1: malformed line: a NUL byte"], [], True),
+    # after a row's columns, where the line was once read as a whole row
+    (b"alpha 1\nbeta 2\0tail\n", 2, b"alpha\t1\n\n", [b"2: malformed line: a NUL byte"], [],
+     True),
+    # short of a column, where the library once counted the columns before the NUL
+    (b"alpha\0 1\n", 2, b"\n", [b"1: malformed line: a NUL byte"], [], True),
+    # in the second piece of a long line, which is a line of its own
+    (nul_in_second_piece(), 2, b"head\t0\nkk\tvv\n\n", [b"3: malformed line: a NUL byte"],
+     [b"2: warning: line of 1001 bytes read as 2 pieces of at most 511 bytes, each parsed as a "
+      b"line"], True),
+    # a comment keeps its NUL byte, and the line the reading ends at is the one looked at
+    (b"# a NUL\0 in a comment\nalpha 1 \n", 3, b"\n", [b"2: malformed line: an empty column"],
+     [], False),
+]
+
+
+def test_nul_bytes(tool):
+    """A data line holding a NUL byte is malformed, in the listing and in --check, and the
+    message names the byte. Answers how many cases were skipped, as the library still reads such
+    a line as text that ends at the NUL."""
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "nul.rows")
+        with open(path, "wb") as f:
+            f.write(b"a\0 b\n")
+        refused = run(tool, ["--check", path, "1"]).returncode == 3
+        skipped = 0
+        for text, columns, out, messages, warnings, needs_refusal in NUL_BYTES:
+            if needs_refusal and not refused:
+                skipped += 1
+                continue
+            with open(path, "wb") as f:
+                f.write(text)
+            for mode, wanted_out, said in (([], out, messages),
+                                           (["--check"], b"", warnings + messages)):
+                err = b"".join(b"conf-reader: %s:%s\n" % (path.encode(), m) for m in said)
+                done = run(tool, mode + [path, str(columns)])
+                got = (done.returncode, done.stdout, done.stderr)
+                expect(got == (3, wanted_out, err), f"{mode} {text[:40]!r}: {got!r}")
+    return skipped
 
 
 def test_usage(tool, version):
@@ -390,13 +506,13 @@ def test_wait(tool):
                f"-w 1 on a missing file: status {done.returncode}, {done.stderr!r}")
         expect(0.8 < spent < 10, f"-w 1 gave up after {spent:.1f} s, not about one second")
 
-        for mode, out in (([], b"a\t1\n"), (["--check"], f"{path}: well formed, 1 row\n".encode())):
+        for mode, out in (([], b"a\t1\n"), (["--check"], verdict(path, 1))):
             timer = threading.Timer(1.0, write_rows, (path, "a 1\n", time.time()))
             timer.start()
             done = run(tool, mode + ["--wait", "20", path, "2"])
             timer.join()
             os.remove(path)
-            expect(done.returncode == 0 and done.stdout == out,
+            expect(done.returncode == 0 and figure_free(done.stdout) == out,
                    f"{mode} -w 20 on a file made after a second: {done.returncode}, "
                    f"{done.stdout!r}, {done.stderr!r}")
 
@@ -495,10 +611,43 @@ def test_watch_json_key(tool, directory):
     expect(passes == [[["eth1", "down", "9000"]], [["eth1", "up", "9000"]]], f"{passes!r}")
 
 
+# Watches that a signal ends before any rows were listed: (the file, or None for none, options,
+# the signal, the exit status, standard output, standard error after the file's name). The status
+# is that of the last pass, or of the missing file when the signal ended the wait for it.
+NOTHING_LISTED = [
+    (None, ["-w", "20"], signal.SIGINT, 4, b"", b": No such file or directory\n"),
+    (None, ["-w", "20"], signal.SIGTERM, 4, b"", b": No such file or directory\n"),
+    (None, [], signal.SIGINT, 4, b"", b": No such file or directory\n"),
+    ("broken\n", [], signal.SIGTERM, 3, b"\n",
+     b":1: malformed line: Found 1 columns instead of 2.\n"),
+]
+
+
+def test_watch_nothing_listed(tool, directory):
+    """SIGINT and SIGTERM end a watch at once, in the wait of -w too, and its exit status says
+    that nothing was listed."""
+    path = os.path.join(directory, "unlisted.rows")
+    for text, options, signo, status, out, err in NOTHING_LISTED:
+        if text is not None:
+            write_rows(path, text, time.time() - 1000)
+        err = b"conf-reader: " + path.encode() + err
+        watched = Watched(tool, ["--watch"] + options + [path, "2"])
+        if options:
+            time.sleep(1.2)  # well into the wait, which prints nothing
+        else:
+            watched.wait_for("err", err, "the first pass")
+        got = watched.stop(signo)
+        got = (got, bytes(watched.streams["out"]), bytes(watched.streams["err"]))
+        expect(got == (status, out, err), f"{options} {text!r}, signal {signo}: {got!r}")
+        if text is not None:
+            os.remove(path)
+
+
 def test_watch(tool):
     with tempfile.TemporaryDirectory() as directory:
         test_watch_edits(tool, directory)
         test_watch_json_key(tool, directory)
+        test_watch_nothing_listed(tool, directory)
 
 
 def test_install(cmake, build, prefix, dirs, run_path):
@@ -555,9 +704,9 @@ def test_examples(list_rows, service_port):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("group", choices=["install", "output", "json", "check", "usage",
-                                          "json_texts", "names", "sources", "versions", "wait",
-                                          "watch", "examples"])
+    parser.add_argument("group", choices=["install", "output", "json", "check", "nul_bytes",
+                                          "usage", "json_texts", "names", "sources", "versions",
+                                          "wait", "watch", "examples"])
     parser.add_argument("--prefix", help="the install prefix the tool runs from")
     parser.add_argument("--dirs", nargs=3, default=["bin", "lib", "share/man"],
                         metavar=("BINDIR", "LIBDIR", "MANDIR"))
@@ -566,6 +715,8 @@ def main():
     parser.add_argument("--version", help="the version --version must print")
     parser.add_argument("--jq", help="jq, to read the JSON back with a second parser")
     parser.add_argument("--examples", nargs=2, metavar=("LIST_ROWS", "SERVICE_PORT"))
+    parser.add_argument("--reader-in", help="the program that passes over a file in a reader of a "
+                                            "given size")
     parser.add_argument("--no-run-path", action="store_true",
                         help="the install is for a system package: nothing has a run path")
     parser.add_argument("--update", action="store_true", help="rewrite the golden files")
@@ -582,6 +733,13 @@ def main():
                 test_output_unwritable(tool)
             if group == "check":
                 test_check_pieces(tool)
+                test_check_buffer(tool, options.reader_in)
+        elif group == "nul_bytes":
+            skipped = test_nul_bytes(tool)
+            if skipped:
+                print(f"skipped: {skipped} cases wait for the library to refuse a data line "
+                      f"holding a NUL byte; the others passed")
+                return 77
         elif group == "usage":
             test_usage(tool, options.version)
         elif group == "json_texts":

@@ -1,10 +1,11 @@
 #!/bin/sh
-# Installs the packages for real with dpkg, amd64 and i386 side by side, in a throwaway copy of
-# this system (an overlay over / in a private mount namespace, entered with chroot), uses them
-# there and purges them again; then checks that this system is left as it was.
-# Usage: install_throwaway.sh OUT_DIR   (as left by build_packages.sh; needs root)
+# Runs one script of this folder in a throwaway copy of this system (an overlay over / in a private
+# mount namespace, entered with chroot), where it may install the packages for real; then checks
+# that this system is left as it was. The script gets the packages' folder (writable) and this
+# tree (read-only) as its arguments.
+# Usage: throwaway.sh OUT_DIR SCRIPT   (OUT_DIR as left by build_packages.sh; needs root)
 set -eu
-out=$(cd "$1" && pwd)
+out=$(cd "$1" && pwd) script=$2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -25,7 +26,7 @@ trap 'rm -rf --one-file-system "$scratch"' EXIT
 # The overlay's upper layer is a tmpfs of the namespace: unmounted with it, whatever happens.
 # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
 unshare --mount --propagation private sh -eu -c '
-    scratch=$1 out=$2 root=$3
+    scratch=$1 out=$2 root=$3 script=$4
     mount -t tmpfs tmpfs "$scratch"
     mkdir "$scratch/upper" "$scratch/work" "$scratch/system"
     system=$scratch/system
@@ -36,11 +37,11 @@ unshare --mount --propagation private sh -eu -c '
     mkdir -p "$system/mnt/packages" "$system/mnt/tree"
     mount --bind "$out" "$system/mnt/packages"
     mount --bind -o ro "$root" "$system/mnt/tree"
-    chroot "$system" /mnt/tree/tests/packages/inside_throwaway.sh /mnt/packages /mnt/tree
-' install_throwaway "$scratch" "$out" "$root"
+    chroot "$system" "/mnt/tree/tests/packages/$script" /mnt/packages /mnt/tree
+' throwaway "$scratch" "$out" "$root" "$script"
 
 [ "$(host_state)" = "$before" ] || fail "the host changed: before:
 $before
 after:
 $(host_state)"
-echo "ok: installed, used and purged in a throwaway system; the host is as it was"
+echo "ok: $script ran in a throwaway system; the host is as it was"
