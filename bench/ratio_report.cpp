@@ -72,11 +72,11 @@ std::string against_text(const reference &ref) {
 
 // The path the library's scan takes on this processor, asked of the C library as the library asks
 // it, GLIBC_TUNABLES honoured alike: on x86, AVX2 (with BMI1, BMI2 and POPCNT beside it), else
-// SSE2, else the scalar code; NEON on 64-bit ARM, where it is part of the baseline.
+// SSE2, else SWAR; NEON on 64-bit ARM, where it is part of the baseline.
 const char *vector_path_name() {
 #if defined(__x86_64__) || defined(__i386__)
     if (!CPU_FEATURE_ACTIVE(SSE2)) {
-        return "scalar";
+        return "SWAR";
     }
     if (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
         CPU_FEATURE_ACTIVE(POPCNT)) {

@@ -1,11 +1,13 @@
 // service_port: looks services up by name in a table of name, port, protocol and account, and
-// prints "NAME PORT/PROTOCOL" for each. A C++ caller's view through conf_reader.hpp: a reader that
-// owns its bytes, lookups that answer a row or an error, columns as string views.
+// prints "NAME PORT/PROTOCOL" for each. A C++ caller's view through conf_reader.hpp: a reader in
+// memory sized for the file, lookups that answer a row or an error, columns as string views.
 #include <conf_reader.hpp>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -30,15 +32,20 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: service_port FILE NAME...\n");
         return 2;
     }
-    confr::reader<2048> services{{" \t"}};  // no alignment needed; a copy is a second reader
-    if (const confr::error e = services.open(argv[1], 4)) {
-        std::fprintf(stderr, "service_port: %s: %s\n", argv[1], e.text());
+    // Room for the path and any row of the table, as the library's string table counts it, in
+    // memory of the program's own at any alignment; a confr::reader<N> would hold it as well.
+    std::vector<unsigned char> memory(confr::size_for(argv[1], 4).value_or(0));
+    const confr::result<confr::reader_ref> services =
+        confr::reader_ref::prepare(memory.data(), memory.size(), {" \t"});
+    const confr::error opened = services ? services->open(argv[1], 4) : services.error();
+    if (opened) {
+        std::fprintf(stderr, "service_port: %s: %s\n", argv[1], opened.text());
         return 2;
     }
     int missing = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string_view name = argv[i];
-        const confr::result<confr::row> found = services.find(name);
+        const confr::result<confr::row> found = services->find(name);
         // The views lie in the reader's buffer until its next fetch: print them before that.
         const confr::result<std::string_view> port = found ? (*found)[1] : found.error();
         const confr::result<std::string_view> protocol = found ? (*found)[2] : found.error();

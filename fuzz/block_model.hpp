@@ -147,71 +147,96 @@ inline verdict skip_check(std::string_view bytes, std::string_view separators,
     }
 }
 
-// Checks what a split of `bytes` from its first byte answered: the stop, the lines passed before
-// it, the bytes they and a row take, and a row's columns, for rows of `column_count` columns.
-// A line that ends in neither a line feed nor within a piece is left (for more bytes, or for the
-// tokenizer at the file's end); every other line is a row to hand out, a line to pass, or one the
-// masks must leave. A row whose last column begins with "#" may be left as well.
-inline verdict split_check(std::string_view bytes, bool at_eof, std::string_view separators,
-                           uint32_t column_count, const conf_reader_impl::split_result &result,
-                           const conf_reader_impl::row_columns &out) {
-    using conf_reader_impl::split_stop;
+// What a split of `bytes` from its first byte must hand over next, by the model: `passed` comment
+// and empty lines, then the line at `start`: a row ending at `end` with its `columns`, a line the
+// masks must leave (for the tokenizer, or for more bytes where it ends in no line feed), or a row
+// they may leave (its last column begins with "#").
+struct split_next {
+    enum kind_t { row, leave, may_leave } kind;
+    uint32_t passed;
+    size_t start;
+    size_t end;
+    bool unended;  // the line ends in no line feed
+    std::vector<std::string_view> columns;
+};
+
+inline split_next split_model(std::string_view bytes, std::string_view separators,
+                              uint32_t column_count) {
     size_t start = 0;
-    uint32_t number = 0;
+    uint32_t passed = 0;
     for (;;) {
         const size_t feed = bytes.find('\n', start);
         if (feed == std::string_view::npos) {
-            // Bytes that end in no line feed: the tokenizer takes them at the file's end; before
-            // it, more of them may be coming, unless the split leaves them to the tokenizer
-            // already (which reads on by itself).
-            const bool left =
-                result.stop == split_stop::other || (!at_eof && result.stop == split_stop::more);
-            return left && result.passed == number && result.length == start
-                       ? verdict{true, nullptr}
-                       : verdict{false, "the split took a line the bytes read do not end"};
+            return {split_next::leave, passed, start, start, true, {}};
         }
         const size_t length = feed + 1 - start;
-        if (length > kPiece) {  // longer than a piece: the tokenizer's
-            return result.stop == split_stop::other && result.passed == number &&
-                           result.length == start
-                       ? verdict{true, nullptr}
-                       : verdict{false, "the split took a line longer than a piece"};
+        if (length > kPiece) {
+            return {split_next::leave, passed, start, start, false, {}};
         }
-        const std::string_view line = bytes.substr(start, length);
-        const line_shape shape = shape_of(line, separators, column_count);
+        const line_shape shape = shape_of(bytes.substr(start, length), separators, column_count);
         if (shape.kind == line_shape::no_row) {
             start += length;
-            ++number;
+            ++passed;
             continue;
         }
-        if (result.passed != number || result.length < start) {
-            return {false, "the split passed a line it must stop at, or miscounted"};
+        if (shape.kind == line_shape::malformed) {
+            return {split_next::leave, passed, start, start, false, {}};
         }
-        if (result.stop == split_stop::other && result.length == start &&
-            (shape.kind == line_shape::malformed || shape.hash_last)) {
-            return {true, nullptr};
-        }
-        if (shape.kind != line_shape::row || result.stop != split_stop::row ||
-            result.length != start + length) {
-            return {false, "the split left a row, or took a line that is none"};
-        }
-        if (out.found.outcome != conf_reader_impl::line_outcome::row ||
-            out.found.count != column_count || out.texts[column_count] != nullptr) {
-            return {false, "the split's row is not a row of all its columns"};
-        }
-        uint32_t bytes_taken = 0;
-        for (uint32_t i = 0; i < column_count; ++i) {
-            const std::string_view text(out.texts[i], out.lengths[i]);
-            if (text != shape.columns[i] || out.texts[i][out.lengths[i]] != '\0') {
-                return {false, "a column of the split's row differs from the model's"};
-            }
-            bytes_taken += out.lengths[i] + 1;
-        }
-        if (bytes_taken != out.found.text_bytes) {
-            return {false, "the split miscounted a row's bytes"};
-        }
-        return {true, nullptr};
+        return {shape.hash_last ? split_next::may_leave : split_next::row,
+                passed,
+                start,
+                start + length,
+                false,
+                shape.columns};
     }
+}
+
+// Checks a split's row `texts` (`lengths`, `text_bytes`) of `column_count` columns handed over
+// with `passed` lines before it in `length` bytes, against the model's next event over `bytes`.
+inline verdict split_row_check(std::string_view bytes, std::string_view separators,
+                               uint32_t column_count, uint32_t passed, size_t length,
+                               const char *const *texts, const uint32_t *lengths,
+                               uint32_t text_bytes) {
+    const split_next want = split_model(bytes, separators, column_count);
+    if (want.kind == split_next::leave || want.passed != passed || want.end != length) {
+        return {false, "the split handed over a row where the model has none, or miscounted"};
+    }
+    if (texts[column_count] != nullptr) {
+        return {false, "the split's row has no null after its last column"};
+    }
+    uint32_t taken = 0;
+    for (uint32_t i = 0; i < column_count; ++i) {
+        const std::string_view text(texts[i], lengths[i]);
+        if (text != want.columns[i] || texts[i][lengths[i]] != '\0') {
+            return {false, "a column of the split's row differs from the model's"};
+        }
+        taken += lengths[i] + 1;
+    }
+    return taken == text_bytes ? verdict{true, nullptr}
+                               : verdict{false, "the split miscounted a row's bytes"};
+}
+
+// Checks a split's stop after its rows, against the model's next event over the bytes after them:
+// a full split stops right after its last row; one that stops at a line passes the lines before it
+// and leaves it, for more bytes only where it ends in no line feed before the file's end.
+inline verdict split_stop_check(std::string_view bytes, bool at_eof, std::string_view separators,
+                                uint32_t column_count,
+                                const conf_reader_impl::split_result &result) {
+    using conf_reader_impl::split_stop;
+    if (result.stop == split_stop::full) {
+        return result.passed == 0 && result.length == 0
+                   ? verdict{true, nullptr}
+                   : verdict{false, "a full split passed lines after its last row"};
+    }
+    const split_next want = split_model(bytes, separators, column_count);
+    if (want.kind == split_next::row || want.passed != result.passed ||
+        want.start != result.length) {
+        return {false, "the split left a row, or passed a line it must stop at, or miscounted"};
+    }
+    if (result.stop == split_stop::more && (at_eof || !want.unended)) {
+        return {false, "the split asked for more bytes where the line or the file had ended"};
+    }
+    return {true, nullptr};
 }
 
 // What a walk of a split over a whole buffer found: the first way it went wrong, if any, and the
@@ -223,30 +248,46 @@ struct walk {
     conf_reader_impl::split_result last;
 };
 
-// Splits the whole of `bytes` by `split` as a scan does, checking each stop with split_check: a row
-// is taken; a line left to the tokenizer is passed over as the tokenizer reads it (one piece), and
-// the split goes on after it.
+// Splits the whole of `bytes` by `split`, `most` rows a call, as a scan does, checking each row and
+// each stop with the model: a line left to the tokenizer is passed over as the tokenizer reads it
+// (one piece), and the split goes on after it.
 inline walk split_walk(std::string_view bytes, bool at_eof, const char *separators,
-                       uint32_t column_count, conf_reader_impl::split_fn split) {
+                       uint32_t column_count, uint32_t most, conf_reader_impl::split_fn split) {
     using namespace conf_reader_impl;
     const separator_set set(separators);
     std::string buffer(bytes);
     buffer.append(line_source::kOverread, '\0');
     split_cursor cursor;
-    row_columns out{};
+    split_batch batch;
     size_t at = 0;
     size_t rows = 0;
     for (;;) {
         const split_result result = split(cursor, buffer.data() + at, buffer.data() + bytes.size(),
-                                          at_eof, set, column_count, out);
+                                          at_eof, set, column_count, most, batch);
+        if (result.rows > most || (result.rows == 0 && result.stop == split_stop::full)) {
+            return {{false, "the split handed over more rows than asked, or none when full"},
+                    rows,
+                    at,
+                    result};
+        }
+        for (uint32_t i = 0; i < result.rows; ++i) {
+            const split_batch::row &row = batch.rows[i];
+            const verdict v = split_row_check(
+                bytes.substr(at), separators, column_count, row.passed, row.length,
+                batch.texts_of(i, column_count), batch.lengths_of(i, column_count), row.text_bytes);
+            if (!v.sound) {
+                return {v, rows, at, result};
+            }
+            at += row.length;
+            ++rows;
+        }
         const verdict v =
-            split_check(bytes.substr(at), at_eof, separators, column_count, result, out);
+            split_stop_check(bytes.substr(at), at_eof, separators, column_count, result);
         if (!v.sound || result.stop == split_stop::more) {
             return {v, rows, at, result};
         }
         at += result.length;
-        if (result.stop == split_stop::row) {
-            ++rows;
+        if (result.stop == split_stop::full) {
             continue;
         }
         const size_t feed = bytes.find('\n', at);

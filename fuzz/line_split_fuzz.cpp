@@ -36,13 +36,15 @@ void split_check(std::string_view bytes, const std::string &separators,
         return;
     }
     const auto columns = static_cast<uint32_t>(std::min<int32_t>(column_count, kMostTokens));
-    for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2, vector_unit::neon}) {
+    for (const vector_unit unit :
+         {vector_unit::sse2, vector_unit::avx2, vector_unit::neon, vector_unit::swar}) {
         if (!vector_unit_has(unit)) {
             continue;
         }
         for (const bool at_eof : {true, false}) {
             const block_model::walk walk = block_model::split_walk(
-                bytes, at_eof, separators.c_str(), columns, split_of(unit, set.pattern_count()));
+                bytes, at_eof, separators.c_str(), columns, split_batch::rows_most(columns),
+                split_of(unit, set.pattern_count()));
             check(walk.first.sound, walk.first.why);
         }
     }
@@ -59,7 +61,7 @@ uint32_t line_status(conf_reader_t *cr, std::string_view piece,
     std::memcpy(copy.data(), piece.data(), piece.size());
     row_columns line{};
     tokens_find(copy.data(), piece.size(), set, wanted.column_count(), line);
-    const line_taken taken = line_settle(cr, line, wanted, number, room);
+    const line_taken taken = line_settle(cr, line.view(), wanted, number, room);
     switch (taken.verdict) {
         case line_verdict::found:
             return CONF_READER_OK;
@@ -98,7 +100,8 @@ void block_check(std::string_view bytes, const std::string &separators,
     if (!takes) {
         return;
     }
-    for (const vector_unit unit : {vector_unit::sse2, vector_unit::avx2, vector_unit::neon}) {
+    for (const vector_unit unit :
+         {vector_unit::sse2, vector_unit::avx2, vector_unit::neon, vector_unit::swar}) {
         if (!vector_unit_has(unit)) {
             continue;
         }

@@ -34,12 +34,16 @@ typedef struct conf_reader conf_reader_t;
 /* One read of a line takes at most CONF_READER_LINE_MAX - 1 characters; the rest of a longer line
  * is read, counted and parsed as the next line. */
 #define CONF_READER_LINE_MAX 512
+/* The most columns a row can have: a piece of CONF_READER_LINE_MAX - 1 characters holds at most
+ * this many, one character each with a separator between. */
+#define CONF_READER_COLUMNS_MAX 256
 
 /* Status words. The library's own errors have the upper half-word 0x4075; operating-system errors
  * are CONF_READER_ERR_SYSTEM plus the failing call's errno & 0xFFF. */
 /* success */
 #define CONF_READER_OK UINT32_C(0)
-/* not a reader, a null argument, no source set, a column outside the row */
+/* not a reader, no source set, or an argument the call does not take: a null pointer, a column
+ * outside the row, a column count outside 1 to CONF_READER_COLUMNS_MAX */
 #define CONF_READER_ERR_INVALID UINT32_C(0x40750000)
 /* the buffer cannot hold the table, path or row */
 #define CONF_READER_ERR_NO_SPACE UINT32_C(0x40750001)
@@ -58,10 +62,14 @@ typedef struct conf_reader conf_reader_t;
 #define CONF_READER_ERR_SYSTEM UINT32_C(0x80750000)
 
 /* The inline helpers below spell casts and the null pointer as the including language does, so
- * that they compile without a warning as C and as C++. */
+ * that they compile without a warning as C and as C++. Before C++11, GNU compilers' __null is the
+ * null pointer that -Wzero-as-null-pointer-constant takes, where a 0 would draw it. */
 #if defined(__cplusplus) && __cplusplus >= 201103L
 #define CONF_READER_CAST_(type, value) (static_cast<type>(value))
 #define CONF_READER_NULL_ nullptr
+#elif defined(__cplusplus) && defined(__GNUG__)
+#define CONF_READER_CAST_(type, value) (static_cast<type>(value))
+#define CONF_READER_NULL_ __null
 #elif defined(__cplusplus)
 #define CONF_READER_CAST_(type, value) (static_cast<type>(value))
 #define CONF_READER_NULL_ 0
@@ -94,7 +102,7 @@ static inline const char *conf_reader_status_text(uint32_t status) {
         case CONF_READER_OK:
             return "success";
         case CONF_READER_ERR_INVALID:
-            return "not a reader, a null argument, no source or a column outside the row";
+            return "invalid argument: not a reader, no source, or a value the call does not take";
         case CONF_READER_ERR_NO_SPACE:
             return "the reader buffer is too small";
         case CONF_READER_SKIP:
@@ -187,10 +195,27 @@ static inline uint64_t conf_reader_stamp_get(const conf_reader_t *cr) {
 /* Points the reader at the row file `src_file` with `column_count` columns a row, dropping any row
  * it held. The path is copied into the buffer; no byte of it may lie inside the buffer itself.
  * Answers CONF_READER_OK; CONF_READER_ERR_INVALID (nothing written) for a null argument, a missing
- * magic or a path with a byte inside the buffer; CONF_READER_ERR_NO_SPACE when the buffer cannot
- * hold the table of `column_count` + 1 entries and the path (nothing written if its size is below
- * the header's), and the reader then has no source until a later call succeeds. */
+ * magic, a path with a byte inside the buffer or a column count outside 1 to
+ * CONF_READER_COLUMNS_MAX, which no line could give; CONF_READER_ERR_NO_SPACE when the buffer
+ * cannot hold the table of `column_count` + 1 entries and the path (nothing written if its size is
+ * below the header's), and the reader then has no source until a later call succeeds. */
 uint32_t conf_reader_src_file_set(conf_reader_t *cr, const char *src_file, int32_t column_count);
+
+/* The bytes of a reader that holds the path `src_file` and every row of `column_count` columns
+ * read from lines of up to `line_bytes` bytes, the line feed not counted: the header, and what the
+ * string table says a table of `column_count` + 1 entries occupies holding the path and the texts
+ * of such a row, which take at most `line_bytes` + 1 bytes with a NUL each. A line is read in
+ * pieces of at most CONF_READER_LINE_MAX - 1 characters, so any larger `line_bytes` asks for rows
+ * of any file. Exact for the library's own string table, an upper bound for any table that keeps
+ * its word. Answers 0 for a null path, a column count outside 1 to CONF_READER_COLUMNS_MAX, a size
+ * no reader can have, or a library built over a table that does not tell its costs. */
+uint32_t conf_reader_size_for(const char *src_file, int32_t column_count, uint32_t line_bytes);
+
+/* The path the reader reads, as conf_reader_src_file_set copied it in: inside the buffer, valid
+ * until the next conf_reader_src_file_set on this reader. Unlike column -1 of
+ * conf_reader_column_get it needs no row and makes no look at the file. Answers null for a null
+ * pointer, a buffer without the magic, a reader with no source, or a damaged table. */
+const char *conf_reader_src_file_get(const conf_reader_t *cr);
 
 /* The bytes of the buffer in use: 36 plus the table's bytes, or 36 while no source is set. Answers
  * 0xFFFFFFFF for a null pointer, a buffer without the magic, or one whose table is damaged. */

@@ -15,6 +15,7 @@
 
 #include <conf_reader.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,8 +47,8 @@ namespace detail {
 class status_category final : public std::error_category {
 public:
     constexpr status_category() noexcept = default;
-    const char *name() const noexcept override { return "conf_reader"; }
-    std::string message(int value) const override {
+    [[nodiscard]] const char *name() const noexcept override { return "conf_reader"; }
+    [[nodiscard]] std::string message(int value) const override {
         return conf_reader_status_text(static_cast<std::uint32_t>(value));
     }
 };
@@ -60,9 +61,10 @@ public:
 // raw static bytes on the first call (the language's guarded, thread-safe local static) and never
 // destroyed; there is no static constructor, and no heap.
 inline const std::error_category &category() noexcept {
-    alignas(detail::status_category) static unsigned char storage[sizeof(detail::status_category)];
+    using bytes = std::array<unsigned char, sizeof(detail::status_category)>;
+    alignas(detail::status_category) static bytes storage;
     static const detail::status_category *const instance =
-        ::new (static_cast<void *>(storage)) detail::status_category();
+        ::new (static_cast<void *>(storage.data())) detail::status_category();
     return *instance;
 }
 
@@ -78,24 +80,31 @@ public:
     constexpr error() noexcept = default;
     constexpr explicit error(std::uint32_t status, std::uint32_t line = 0) noexcept
         : status_(status), line_(line) {}
+    // Implicit, so that a kind stands for the error of its word wherever an error is taken (as by
+    // result::error_or); errc{} is no error.
+    constexpr error(errc kind) noexcept : status_(static_cast<std::uint32_t>(kind)) {}
 
     constexpr explicit operator bool() const noexcept { return status_ != CONF_READER_OK; }
     // The status word as the C function answered it.
-    constexpr std::uint32_t status() const noexcept { return status_; }
+    [[nodiscard]] constexpr std::uint32_t status() const noexcept { return status_; }
     // The status word with every operating-system failure folded into errc::system; errc{} for
     // no error.
-    errc kind() const noexcept { return is_system() ? errc::system : static_cast<errc>(status_); }
-    bool is_system() const noexcept { return conf_reader_status_is_system(status_) != 0; }
+    [[nodiscard]] errc kind() const noexcept {
+        return is_system() ? errc::system : static_cast<errc>(status_);
+    }
+    [[nodiscard]] bool is_system() const noexcept {
+        return conf_reader_status_is_system(status_) != 0;
+    }
     // The errno of an operating-system failure, else 0.
-    int system_errno() const noexcept { return conf_reader_status_errno(status_); }
+    [[nodiscard]] int system_errno() const noexcept { return conf_reader_status_errno(status_); }
     // For errc::format and errc::no_space from a fetch, the failing line (counted from 1, every
     // line of the file); else 0.
-    constexpr std::uint32_t line() const noexcept { return line_; }
+    [[nodiscard]] constexpr std::uint32_t line() const noexcept { return line_; }
     // A short static text, never null: conf_reader_status_text. No heap, unlike code().message().
-    const char *text() const noexcept { return conf_reader_status_text(status_); }
+    [[nodiscard]] const char *text() const noexcept { return conf_reader_status_text(status_); }
     // An operating-system failure as its errno in std::generic_category(), so that a comparison
     // with std::errc holds; the library's own words in category(); no error as a clear code.
-    std::error_code code() const noexcept {
+    [[nodiscard]] std::error_code code() const noexcept {
         if (status_ == CONF_READER_OK) {
             return {};
         }
@@ -144,7 +153,8 @@ template <class T>
 class [[nodiscard]] result {
     static_assert(std::is_default_constructible_v<T> && std::is_copy_constructible_v<T> &&
                       !std::is_reference_v<T> && !std::is_void_v<T> &&
-                      !std::is_same_v<detail::plain_t<T>, confr::error>,
+                      !std::is_same_v<detail::plain_t<T>, confr::error> &&
+                      !std::is_same_v<detail::plain_t<T>, confr::errc>,
                   "a result holds a default-constructible, copyable value that is not an error");
 
 public:
@@ -153,26 +163,36 @@ public:
     template <class U>
     using rebind = result<U>;
 
+    // A default T, as std::expected holds: so a result can be declared before it is assigned, and
+    // be the value of another result.
+    constexpr result() noexcept(std::is_nothrow_default_constructible_v<T>) = default;
     // Implicit, so that a function returns either as it stands. An error that is no error holds
     // no value either: it becomes errc::invalid, so that a result without a value always says why.
     constexpr result(T value) noexcept(std::is_nothrow_move_constructible_v<T>)
         : value_(std::move(value)) {}
     constexpr result(confr::error e) noexcept(std::is_nothrow_default_constructible_v<T>)
         : error_(e ? e : confr::error(CONF_READER_ERR_INVALID)) {}
+    constexpr result(errc kind) noexcept(std::is_nothrow_default_constructible_v<T>)
+        : result(confr::error(kind)) {}
 
-    constexpr bool has_value() const noexcept { return !error_; }
+    [[nodiscard]] constexpr bool has_value() const noexcept { return !error_; }
     constexpr explicit operator bool() const noexcept { return has_value(); }
     constexpr const T &operator*() const noexcept { return value_; }
     constexpr const T *operator->() const noexcept { return &value_; }
     // The error; clear when there is a value.
     constexpr confr::error error() const noexcept { return error_; }
+    // The value, or `other` as a T.
     template <class U = std::remove_cv_t<T> >
     constexpr T value_or(U &&other) const {
+        static_assert(std::is_convertible_v<U, T>, "value_or takes what converts to the value");
         return has_value() ? value_ : static_cast<T>(std::forward<U>(other));
     }
+    // The error, or `other` as an error when there is a value.
     template <class G = confr::error>
     constexpr confr::error error_or(G &&other) const {
-        return has_value() ? static_cast<confr::error>(std::forward<G>(other)) : error_;
+        static_assert(std::is_convertible_v<G, confr::error>,
+                      "error_or takes a confr::error or a confr::errc");
+        return has_value() ? confr::error(std::forward<G>(other)) : error_;
     }
     // The value into `out` when there is one; the error, to be looked at, in any case.
     [[nodiscard]] constexpr confr::error get(T &out) const {
@@ -282,6 +302,22 @@ bool operator!=(errc e, const result<T> &x) {
 
 namespace detail {
 
+// A column index of any integer type as the C library's: the same number where an int32_t holds
+// it, else INT32_MIN, a column no row has. Initialised rather than cast, so that no cast is made
+// to the type an index already has.
+template <class Index>
+constexpr std::int32_t column_index(Index index) noexcept {
+    static_assert(std::is_integral_v<Index> && !std::is_same_v<std::remove_cv_t<Index>, bool>,
+                  "a column is counted by an integer");
+    if constexpr (std::is_signed_v<Index>) {
+        const std::int64_t wide = index;
+        return wide >= INT32_MIN && wide <= INT32_MAX ? static_cast<std::int32_t>(wide) : INT32_MIN;
+    } else {
+        const std::uint64_t wide = index;
+        return wide <= std::uint64_t{INT32_MAX} ? static_cast<std::int32_t>(wide) : INT32_MIN;
+    }
+}
+
 inline conf_reader_t *as_reader(void *bytes) noexcept {
     return static_cast<conf_reader_t *>(bytes);
 }
@@ -325,27 +361,32 @@ class row {
 public:
     constexpr row() noexcept = default;
 
-    // Column `index`, counted from 0; -1 is the reader's path. errc::stale when the reader moved
-    // on or the file changed (the reader then drops the row), errc::invalid outside the row.
-    result<std::string_view> column(std::int32_t index) const noexcept {
+    // Column `index`, counted from 0, an index of any integer type; -1 is the reader's path.
+    // errc::stale when the reader moved on or the file changed (the reader then drops the row),
+    // errc::invalid outside the row.
+    template <class Index>
+    result<std::string_view> column(Index index) const noexcept {
         if (!is_current()) {
             return error(CONF_READER_ERR_STALE);
         }
         std::uint32_t status = CONF_READER_ERR_INVALID;
-        const char *text = conf_reader_column_get(cr_, index, &status);
+        const char *text = conf_reader_column_get(cr_, detail::column_index(index), &status);
         if (status != CONF_READER_OK) {
             return error(status);
         }
         return std::string_view(text);
     }
-    result<std::string_view> operator[](std::int32_t index) const noexcept { return column(index); }
+    template <class Index>
+    result<std::string_view> operator[](Index index) const noexcept {
+        return column(index);
+    }
 
     // The row's line in the file, counted from 1.
-    constexpr std::uint32_t line() const noexcept { return line_; }
+    [[nodiscard]] constexpr std::uint32_t line() const noexcept { return line_; }
     // Whether the reader still holds this row, by conf_reader_mark_check: a row at the same line,
     // with the same stamp, column count and path as when this handle was taken (the file may have
     // changed since all the same, which a column access finds out).
-    bool is_current() const noexcept {
+    [[nodiscard]] bool is_current() const noexcept {
         return cr_ != nullptr && conf_reader_mark_check(cr_, &mark_) == CONF_READER_OK;
     }
 
@@ -373,17 +414,28 @@ int pass_row(void *context, conf_reader_t *cr, const char *const *columns) noexc
 // call. Valid only while that function runs and has not moved the reader.
 class row_view {
 public:
-    // Column `index`, counted from 0; an empty view outside the row (no column is empty).
-    std::string_view operator[](std::size_t index) const noexcept {
-        return index < count_ ? std::string_view(columns_[index]) : std::string_view();
+    // Column `index`, counted from 0, an index of any integer type; -1 is the reader's path, read
+    // from its table; an empty view outside the row (no column is empty, nor is a path).
+    template <class Index>
+    [[nodiscard]] std::string_view operator[](Index index) const noexcept {
+        const std::int32_t column = detail::column_index(index);
+        if (column == -1) {
+            const char *path = conf_reader_src_file_get(cr_);
+            return path != nullptr ? std::string_view(path) : std::string_view();
+        }
+        if (column < 0 || static_cast<std::size_t>(column) >= count_) {
+            return {};
+        }
+        return columns_[column];
     }
-    // The columns a row has.
-    std::size_t size() const noexcept { return count_; }
+    // The columns a row has: the reader's column count. A line's further columns are passed over
+    // unread, and are no part of the row.
+    [[nodiscard]] std::size_t size() const noexcept { return count_; }
     // The row's line in the file, counted from 1.
-    std::uint32_t line() const noexcept { return conf_reader_line_get(cr_); }
+    [[nodiscard]] std::uint32_t line() const noexcept { return conf_reader_line_get(cr_); }
     // A handle on the row, to keep past this call: it checks the file at every column access, and
     // answers errc::stale once the reader has moved on.
-    row handle() const noexcept { return row(cr_); }
+    [[nodiscard]] row handle() const noexcept { return row(cr_); }
 
 private:
     template <class F>
@@ -412,8 +464,10 @@ public:
     // No separators (a whole line is one column), no retries.
     constexpr options() noexcept = default;
 
-    // Implicit, so that a literal set stands for options: reader<N> rd{{" \t", 5}}.
+    // Implicit, so that a literal set stands for options: reader<N> rd{{" \t", 5}}. A reference to
+    // an array, as only that binds a string literal with its length.
     template <std::size_t M>
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
     constexpr options(const char (&separators)[M], std::int32_t retries = 0) noexcept
         : retries_(retries) {
         static_assert(M - 1 <= max_separators, "at most 15 separator characters");
@@ -429,15 +483,15 @@ public:
         }
         options made;
         made.retries_ = retries;
-        separators.copy(made.separators_, separators.size());
+        separators.copy(made.separators_.data(), separators.size());
         return made;
     }
 
-    constexpr const char *separators() const noexcept { return separators_; }
-    constexpr std::int32_t retries() const noexcept { return retries_; }
+    [[nodiscard]] constexpr const char *separators() const noexcept { return separators_.data(); }
+    [[nodiscard]] constexpr std::int32_t retries() const noexcept { return retries_; }
 
 private:
-    char separators_[max_separators + 1] = {};
+    std::array<char, max_separators + 1> separators_{};
     std::int32_t retries_ = 0;
 };
 
@@ -452,11 +506,26 @@ public:
     zstring(const S &text) noexcept : text_(text.c_str()) {}
     zstring(std::string_view) = delete;
 
-    constexpr const char *c_str() const noexcept { return text_; }
+    [[nodiscard]] constexpr const char *c_str() const noexcept { return text_; }
 
 private:
     const char *text_;
 };
+
+// The bytes a reader needs to hold `path` and every row of `columns` columns read from lines of up
+// to `line_bytes` bytes (by default any line: longer ones are read in pieces of 511): what
+// conf_reader_size_for answers, exact over the library's own string table, an upper bound over a
+// platform's. Asked of the library at run time, as only the table the library was built with knows
+// its costs: no constant expression can tell it, and so no reader<N> is sized by it. errc::invalid
+// for a column count outside 1 to CONF_READER_COLUMNS_MAX.
+inline result<std::size_t> size_for(zstring path, std::int32_t columns,
+                                    std::uint32_t line_bytes = CONF_READER_LINE_MAX - 1) noexcept {
+    const std::uint32_t size = conf_reader_size_for(path.c_str(), columns, line_bytes);
+    if (size == 0) {
+        return error(CONF_READER_ERR_INVALID);
+    }
+    return std::size_t{size};
+}
 
 // The end of a pass.
 struct end_of_rows {};
@@ -466,11 +535,15 @@ struct end_of_rows {};
 // rows reads about n * n / 2 lines. reader_ref::pass() reads the file once.
 //
 // The pass ends at the end of the file with `out` clear, or at the first failure with `out`
-// holding it; it never starts over by itself. Before each fetch it checks that the reader still
+// holding it; it never starts over by itself. When it moves on it checks that the reader still
 // holds the row handed out last, so that a column access that found the file changed, or a fetch
 // on the same reader inside the loop, ends the pass with errc::stale instead of starting it again
 // at the top. Passing again is the caller's choice; lookups during a pass belong on a copy of the
 // reader.
+//
+// Each row is fetched only when it is first looked at (dereferenced or compared with the end),
+// not when the iterator moves on to it: so a pass cut short after n rows, as by std::views::take,
+// fetches n rows and no more, and the reader holds the last of them.
 class row_range {
 public:
     // Move-only, as a pass can be at one place only.
@@ -489,13 +562,18 @@ public:
         ~iterator() = default;
 
         // The row handed out last, so that `auto &r`, `const row &r` and `row r` all take it.
-        const row &operator*() const noexcept { return row_; }
+        const row &operator*() const noexcept {
+            settle();
+            return row_;
+        }
         iterator &operator++() noexcept {
+            // A row moved past unseen is fetched all the same, as a loop of fetches would.
+            settle();
             if (out_ == nullptr) {
                 return *this;  // the pass has ended
             }
             if (row_.is_current()) {
-                fetch();
+                pending_ = true;
             } else {
                 finish(error(CONF_READER_ERR_STALE));
             }
@@ -504,6 +582,7 @@ public:
         void operator++(int) noexcept { ++*this; }
 
         friend bool operator==(const iterator &it, end_of_rows /*end*/) noexcept {
+            it.settle();
             return it.out_ == nullptr;
         }
 #if __cplusplus < 202002L
@@ -521,7 +600,15 @@ public:
         iterator(conf_reader_t *cr, const options &opts, error *out) noexcept
             : cr_(cr), options_(opts), out_(out) {}
 
-        void fetch() noexcept {
+        // Fetches the row the iterator has moved on to, once. Const, as the first look at a row
+        // may be through a const iterator; only this iterator sees what it changes.
+        void settle() const noexcept {
+            if (pending_) {
+                pending_ = false;
+                fetch();
+            }
+        }
+        void fetch() const noexcept {
             const std::uint32_t status =
                 conf_reader_fetch(cr_, options_.separators(), nullptr, 0, options_.retries());
             if (status == CONF_READER_OK) {
@@ -531,7 +618,7 @@ public:
                                                            : detail::fetch_error(cr_, status));
             }
         }
-        void finish(error e) noexcept {
+        void finish(error e) const noexcept {
             *out_ = e;
             out_ = nullptr;
             row_ = row();
@@ -539,14 +626,15 @@ public:
 
         conf_reader_t *cr_ = nullptr;
         options options_;
-        error *out_ = nullptr;  // null once the pass has ended
-        row row_;
+        mutable error *out_ = nullptr;  // null once the pass has ended
+        mutable row row_;
+        mutable bool pending_ = false;  // moved on to a row not fetched yet
     };
 
     row_range(conf_reader_t *cr, const options &opts, error &out) noexcept
         : cr_(cr), options_(opts), out_(&out) {}
 
-    // Rewinds the reader and fetches its first row.
+    // Rewinds the reader; its first row is fetched when it is first looked at.
     iterator begin() noexcept {
         *out_ = error();
         iterator first(cr_, options_, out_);
@@ -554,11 +642,11 @@ public:
         if (rewound != CONF_READER_OK) {
             first.finish(error(rewound));
         } else {
-            first.fetch();
+            first.pending_ = true;
         }
         return first;
     }
-    end_of_rows end() const noexcept { return {}; }
+    static end_of_rows end() noexcept { return {}; }
 
 private:
     conf_reader_t *cr_;
@@ -646,13 +734,18 @@ public:
         }
         // Past CONF_READER_LINE_MAX - 1 characters a key fits no column: the fetch runs all the
         // same, so that it reports what it meets on the way, but with a column that holds no key.
-        char copy[CONF_READER_LINE_MAX + 1];
-        const bool fits = key.size() < sizeof copy;
-        const std::size_t length = key.copy(copy, fits ? key.size() : sizeof copy - 1);
+        // Filled up to its NUL below: nothing else of it is read.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
+        std::array<char, CONF_READER_LINE_MAX + 1> copy;
+        const bool fits = key.size() < copy.size();
+        const std::size_t length = key.copy(copy.data(), fits ? key.size() : copy.size() - 1);
         copy[length] = '\0';
-        return fetched(conf_reader_fetch(cr_, sep(), copy, fits ? key_column : INT32_MAX, tries()));
+        return fetched(
+            conf_reader_fetch(cr_, sep(), copy.data(), fits ? key_column : INT32_MAX, tries()));
     }
     // The row the reader holds now, as after attach() or a copy: errc::stale when it holds none.
+    // It reads the reader's words only; the first column access looks at the file, and answers
+    // errc::stale if it has changed since.
     result<row> held() const noexcept {
         if (conf_reader_size_get(cr_) == 0) {
             return error(CONF_READER_ERR_INVALID);
@@ -696,7 +789,7 @@ public:
         const std::uint32_t status =
             conf_reader_pass(cr_, sep(), tries(), &detail::pass_row<function>, &context);
         if (status == CONF_READER_OK || status == CONF_READER_ERR_NOT_FOUND) {
-            return error();
+            return {};
         }
         return detail::fetch_error(cr_, status);
     }
@@ -707,17 +800,17 @@ public:
     error copy_to(reader_ref to) const noexcept { return detail::clone(cr_, to.cr_); }
 
     // The bytes in use, for a copy_to() that shrinks the reader.
-    std::uint32_t bytes_used() const noexcept { return conf_reader_sizeof(cr_); }
-    const options &opts() const noexcept { return options_; }
-    conf_reader_t *native() const noexcept { return cr_; }
+    [[nodiscard]] std::uint32_t bytes_used() const noexcept { return conf_reader_sizeof(cr_); }
+    [[nodiscard]] const options &opts() const noexcept { return options_; }
+    [[nodiscard]] conf_reader_t *native() const noexcept { return cr_; }
 
 private:
     reader_ref(conf_reader_t *cr, const options &opts) noexcept : cr_(cr), options_(opts) {}
     template <std::size_t N>
     friend class reader;
 
-    const char *sep() const noexcept { return options_.separators(); }
-    std::int32_t tries() const noexcept { return options_.retries(); }
+    [[nodiscard]] const char *sep() const noexcept { return options_.separators(); }
+    [[nodiscard]] std::int32_t tries() const noexcept { return options_.retries(); }
     result<row> fetched(std::uint32_t status) const noexcept {
         if (status != CONF_READER_OK) {
             return detail::fetch_error(cr_, status);
@@ -740,7 +833,7 @@ class reader {
 
 public:
     explicit reader(options opts) noexcept : options_(opts) {
-        conf_reader_prepare(storage_, detail::size_word(N));
+        conf_reader_prepare(storage_.data(), detail::size_word(N));
     }
 
     error open(zstring path, std::int32_t columns) noexcept { return ref().open(path, columns); }
@@ -769,23 +862,23 @@ public:
     error resume(F &&on_row) && = delete;
     template <std::size_t M>
     error copy_to(reader<M> &to) const noexcept {
-        return detail::clone(detail::as_reader(storage_), to.native());
+        return detail::clone(detail::as_reader(storage_.data()), to.native());
     }
     error copy_to(reader_ref to) const noexcept {
-        return detail::clone(detail::as_reader(storage_), to.native());
+        return detail::clone(detail::as_reader(storage_.data()), to.native());
     }
 
-    std::uint32_t bytes_used() const noexcept {
-        return conf_reader_sizeof(detail::as_reader(storage_));
+    [[nodiscard]] std::uint32_t bytes_used() const noexcept {
+        return conf_reader_sizeof(detail::as_reader(storage_.data()));
     }
-    const options &opts() const noexcept { return options_; }
-    reader_ref ref() &noexcept { return {detail::as_reader(storage_), options_}; }
+    [[nodiscard]] const options &opts() const noexcept { return options_; }
+    reader_ref ref() &noexcept { return {detail::as_reader(storage_.data()), options_}; }
     reader_ref ref() && = delete;
-    conf_reader_t *native() &noexcept { return detail::as_reader(storage_); }
+    conf_reader_t *native() &noexcept { return detail::as_reader(storage_.data()); }
     conf_reader_t *native() && = delete;
 
 private:
-    unsigned char storage_[N] = {};
+    std::array<unsigned char, N> storage_{};
     options options_;
 };
 

@@ -35,11 +35,19 @@ struct line_columns {
 
 // A line's columns as a scan hands them on: each text where it lies, NUL-terminated there, with
 // its length; a null after the last, so that the texts are the row a pass hands its caller.
-// Filled up to found.count before any of it is read.
+struct row_view {
+    line_columns found;
+    const char *const *texts;
+    const uint32_t *lengths;
+};
+
+// The columns the tokenizer found in a line, filled up to found.count before any is read.
 struct row_columns {
     line_columns found;
     std::array<const char *, kMostTokens + 1> texts;
     std::array<uint32_t, kMostTokens> lengths;
+
+    [[nodiscard]] row_view view() const { return {found, texts.data(), lengths.data()}; }
 };
 
 // The most bytes the texts of a piece of `length` bytes take with a NUL each: every text but the

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 using namespace conf_reader_impl;
@@ -35,6 +34,9 @@ CONF_READER_EXPORT uint32_t conf_reader_src_file_set(conf_reader_t *cr, const ch
     if (cr == nullptr || src_file == nullptr || word_get(cr, word::magic) != CONF_READER_MAGIC) {
         return CONF_READER_ERR_INVALID;
     }
+    if (column_count < 1 || column_count > CONF_READER_COLUMNS_MAX) {
+        return CONF_READER_ERR_INVALID;  // no line gives such a row: every fetch would fail
+    }
     const uint32_t size = word_get(cr, word::size);
     if (size < CONF_READER_HDR_SIZE) {
         return CONF_READER_ERR_NO_SPACE;
@@ -45,9 +47,6 @@ CONF_READER_EXPORT uint32_t conf_reader_src_file_set(conf_reader_t *cr, const ch
     source_clear(cr);
     word_set(cr, word::column_count, static_cast<uint32_t>(column_count));
     word_set(cr, word::column_base, kColumnBase);
-    if (column_count == std::numeric_limits<int32_t>::max()) {
-        return CONF_READER_ERR_NO_SPACE;  // its entry count has no signed 32-bit value
-    }
     if (sysmgr_strings_init(table_of(cr), column_count + 1, table_capacity(cr)) == -1 ||
         sysmgr_strings_append(table_of(cr), src_file, 0, table_capacity(cr)) == -1) {
         return CONF_READER_ERR_NO_SPACE;

@@ -66,19 +66,24 @@ struct reader_mark {
     bool operator==(const reader_mark &) const = default;
 };
 
-// A fingerprint of a path's `length` bytes, which a mark keeps in place of the path itself.
+// A fingerprint of a path's `length` bytes, which a mark keeps in place of the path itself: eight
+// bytes a step, the last step ending at the path's last byte, so that no byte past it is read.
 inline uint64_t path_print_of(const char *path, size_t length) {
     constexpr uint64_t kMix = 0xFF51AFD7ED558CCDULL;
     uint64_t print = 0x9E3779B97F4A7C15ULL ^ length;
-    size_t at = 0;
-    for (; at + sizeof print <= length; at += sizeof print) {
-        uint64_t word = 0;
+    if (length < sizeof print) {
+        for (size_t at = 0; at < length; ++at) {
+            print = (print ^ static_cast<unsigned char>(path[at])) * kMix;
+        }
+        return print ^ (print >> 32U);
+    }
+    uint64_t word = 0;
+    for (size_t at = 0; at + sizeof word < length; at += sizeof word) {
         std::memcpy(&word, path + at, sizeof word);
         print = (print ^ word) * kMix;
     }
-    uint64_t tail = 0;
-    std::memcpy(&tail, path + at, length - at);
-    print = (print ^ tail) * kMix;
+    std::memcpy(&word, path + length - sizeof word, sizeof word);
+    print = (print ^ word) * kMix;
     return print ^ (print >> 32U);
 }
 

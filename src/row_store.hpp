@@ -13,7 +13,7 @@ namespace conf_reader_impl {
 // Stores the columns found in `line` (each NUL-terminated where it lies) as the reader's current
 // row: CONF_READER_OK, or CONF_READER_ERR_NO_SPACE when the table cannot take them, which it can
 // exactly when it could take them alone beside the path. The header words are left alone.
-uint32_t row_store(conf_reader_t *cr, const row_columns &line);
+uint32_t row_store(conf_reader_t *cr, const row_view &line);
 
 // Whether the table promises that a row fits or not by the bytes of its texts alone (a NUL each),
 // so that a row no larger than one it took need not be stored to show that it fits. Any other

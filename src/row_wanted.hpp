@@ -45,7 +45,7 @@ public:
     [[nodiscard]] bool every_row() const { return every_row_; }
 
     // Whether the row whose columns were just found is the one wanted.
-    [[nodiscard]] bool matches(const row_columns &row) const {
+    [[nodiscard]] bool matches(const row_view &row) const {
         if (every_row_) {
             return true;
         }

@@ -22,7 +22,7 @@ static_assert(kRowBytesSmall < kRowBytesMost, "a small reader's proof is the sma
 
 }  // namespace
 
-line_taken line_settle(conf_reader_t *cr, const row_columns &line, const row_wanted &wanted,
+line_taken line_settle(conf_reader_t *cr, const row_view &line, const row_wanted &wanted,
                        uint32_t number, table_room &room) {
     const line_columns &found = line.found;
     const bool is_wanted = found.outcome == line_outcome::row && wanted.matches(line);
@@ -60,7 +60,7 @@ line_taken line_settle(conf_reader_t *cr, const row_columns &line, const row_wan
     return {is_wanted ? line_verdict::found : line_verdict::next, CONF_READER_OK};
 }
 
-// row_ and copy_ are filled by each line read before any of them is looked at.
+// batch_, tokens_ and copy_ are filled by each line read before any of them is looked at.
 // cppcheck-suppress uninitMemberVar
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
 rows_scanner::rows_scanner(conf_reader_t *cr, int fd, const separator_set &separators,
@@ -71,28 +71,67 @@ rows_scanner::rows_scanner(conf_reader_t *cr, int fd, const separator_set &separ
       got_(lines_.skip(start_line, number_)),
       wanted_(cr, key, key_column),
       // A row of no column, or of more than a piece holds, is no row the masks can give.
-      split_(wanted_.column_count() >= 1 && wanted_.column_count() <= kMostTokens
-                 ? split_for(separators)
-                 : nullptr),
-      skipping_(!wanted_.every_row() && separators.vector_ready()) {}
+      splitter_(wanted_.column_count() >= 1 && wanted_.column_count() <= kMostTokens
+                    ? split_for(separators)
+                    : nullptr),
+      skipping_(!wanted_.every_row() && separators.vector_ready()),
+      split_most_(wanted_.every_row() && splitter_ != nullptr
+                      ? split_batch::rows_most(wanted_.column_count())
+                      : 1) {}
+
+void rows_scanner::batch_take() {
+    const uint32_t columns = wanted_.column_count();
+    const split_batch::row &taken = batch_.rows[batch_at_];
+    number_ += taken.passed;
+    lines_.consume(taken.length);
+    row_ = {{line_outcome::row, columns, taken.text_bytes},
+            batch_.texts_of(batch_at_, columns),
+            batch_.lengths_of(batch_at_, columns)};
+    ++batch_at_;
+}
+
+bool rows_scanner::split_more(line_source::result &got) {
+    for (;;) {
+        // The split stopped after its rows: at a full batch, at a line for the tokenizer, or at
+        // the end of what was read.
+        number_ += split_.passed;
+        lines_.consume(split_.length);
+        split_.passed = 0;
+        split_.length = 0;
+        if (split_.stop == split_stop::other) {
+            split_.stop = split_stop::full;  // the tokenizer takes the line, then the masks again
+            return true;
+        }
+        if (split_.stop == split_stop::more) {
+            cursor_.reset();  // the bytes move to the buffer's front
+            if (!lines_.refill()) {
+                got = line_source::result::error;
+                return false;
+            }
+        }
+        batch_at_ = 0;
+        split_ = splitter_(cursor_, lines_.unread(), lines_.unread_end(), lines_.at_eof(),
+                           separators_, wanted_.column_count(), split_most_, batch_);
+        if (split_.rows != 0) {
+            got = line_source::result::piece;
+            return false;
+        }
+    }
+}
 
 line_source::result rows_scanner::line_next() {
     for (;;) {
-        if (split_ != nullptr) {
-            const split_result split =
-                split_(cursor_, lines_.unread(), lines_.unread_end(), lines_.at_eof(), separators_,
-                       wanted_.column_count(), row_);
-            number_ += split.passed;
-            lines_.consume(split.length);
-            if (split.stop == split_stop::row) {
+        if (splitter_ != nullptr) {
+            if (batch_at_ < split_.rows) {
+                batch_take();
                 return line_source::result::piece;
             }
-            if (split.stop == split_stop::more) {
-                cursor_.reset();  // the bytes move to the buffer's front
-                if (!lines_.refill()) {
-                    return line_source::result::error;
+            line_source::result got = line_source::result::piece;
+            if (!split_more(got)) {
+                if (got == line_source::result::piece) {
+                    batch_take();
                 }
-                continue;
+                return got;
             }
         }
         // A line the masks leave, or every line of a set no unit takes: the tokenizer, on a copy.
@@ -104,8 +143,9 @@ line_source::result rows_scanner::line_next() {
         }
         std::memcpy(copy_.data(), line.data, line.length);
         copy_[line.length] = '\0';
-        tokens_find(copy_.data(), line.length, separators_, wanted_.column_count(), row_);
-        if (row_.found.outcome != line_outcome::no_row) {
+        tokens_find(copy_.data(), line.length, separators_, wanted_.column_count(), tokens_);
+        if (tokens_.found.outcome != line_outcome::no_row) {
+            row_ = tokens_.view();
             return got;
         }
         ++number_;

@@ -33,7 +33,7 @@ struct line_taken {
 // Settles a line that may matter: the row wanted, one that may not fit the table, or a malformed
 // one. It stores the row wanted, and any row or part of a row that may not fit the table, so that a
 // row the table cannot hold fails where it stands; a line that fails says so with its `number`.
-line_taken line_settle(conf_reader_t *cr, const row_columns &line, const row_wanted &wanted,
+line_taken line_settle(conf_reader_t *cr, const row_view &line, const row_wanted &wanted,
                        uint32_t number, table_room &room);
 
 // What a scan found: the status, and the number of the row's line or of the line that failed.
@@ -55,7 +55,7 @@ public:
     scan_result next();
 
     // The row next() last found: its texts, NUL-terminated, valid until next() is called again.
-    [[nodiscard]] const row_columns &row() const { return row_; }
+    [[nodiscard]] const row_view &row() const { return row_; }
 
     rows_scanner(const rows_scanner &) = delete;
     rows_scanner &operator=(const rows_scanner &) = delete;
@@ -65,6 +65,11 @@ private:
     // Reads lines up to the next one that may matter (a row, or a malformed line) into row_,
     // counting the lines passed over: `piece` for one, else where the file ended.
     line_source::result line_next();
+    // The next row of the batch the last split left, into row_.
+    void batch_take();
+    // Whether the next line is one for the tokenizer, after the rows of the last split: the lines
+    // that split passed over are counted, and a new split is made when it stopped for no such line.
+    [[nodiscard]] bool split_more(line_source::result &got);
 
     conf_reader_t *cr_;
     const separator_set &separators_;
@@ -72,13 +77,19 @@ private:
     uint32_t number_ = 0;
     line_source::result got_;
     row_wanted wanted_;
-    split_fn split_;
+    split_fn splitter_;
     split_cursor cursor_;
-    // A keyed scan skips the rows it has no use for a block at a time.
+    // A keyed scan skips the rows it has no use for a block at a time, and splits one row at a
+    // time where it stops; a sequential one splits a batch of rows at a time.
     bool skipping_;
+    uint32_t split_most_;
+    split_result split_{split_stop::other, 0, 0, 0};  // the last split, with where it stopped
+    uint32_t batch_at_ = 0;                           // its rows handed out
     table_room room_{0, false};
+    row_view row_{};
     // Filled before they are read: zeroing them would cost more than a short line.
-    row_columns row_;                              // NOLINT(cppcoreguidelines-pro-type-member-init)
+    split_batch batch_;                            // NOLINT(cppcoreguidelines-pro-type-member-init)
+    row_columns tokens_;                           // NOLINT(cppcoreguidelines-pro-type-member-init)
     std::array<char, CONF_READER_LINE_MAX> copy_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
 };
 

@@ -38,8 +38,8 @@ public:
     [[nodiscard]] bool separates(char c) const { return classes_[index_of(c)] == kSeparator; }
     [[nodiscard]] bool ends_token(char c) const { return classes_[index_of(c)] != kOrdinary; }
 
-    // The vector unit that may match lines through patterns(): none unless the set is small and
-    // the processor able.
+    // The vector unit that may match lines through patterns(): none unless the set is small, SWAR
+    // where the processor has no other.
     [[nodiscard]] vector_unit unit() const { return unit_; }
     [[nodiscard]] bool vector_ready() const { return unit_ != vector_unit::none; }
     [[nodiscard]] const std::array<pattern, kPatternsMost> &patterns() const { return patterns_; }

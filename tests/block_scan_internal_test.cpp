@@ -19,21 +19,15 @@ namespace {
 
 using namespace conf_reader_impl;
 
-// Every unit this processor has: on x86 SSE2 and perhaps AVX2 beside it, on ARM NEON.
+// Every unit this processor has: on x86 SSE2 and perhaps AVX2 beside it, on ARM NEON, and SWAR on
+// every machine.
 std::vector<vector_unit> units_here() {
     std::vector<vector_unit> units;
-    switch (vector_unit_best()) {
-        case vector_unit::avx2:
-            units.push_back(vector_unit::avx2);
-            [[fallthrough]];
-        case vector_unit::sse2:
-            units.push_back(vector_unit::sse2);
-            break;
-        case vector_unit::neon:
-            units.push_back(vector_unit::neon);
-            break;
-        case vector_unit::none:
-            break;
+    for (const vector_unit unit :
+         {vector_unit::avx2, vector_unit::sse2, vector_unit::neon, vector_unit::swar}) {
+        if (vector_unit_has(unit)) {
+            units.push_back(unit);
+        }
     }
     return units;
 }
@@ -236,15 +230,15 @@ namespace {
 
 // Splits the whole of `bytes` on `unit` against the model: the rows it handed out.
 size_t split_all(const std::string &bytes, bool at_eof, const char *separators,
-                 uint32_t column_count, vector_unit unit) {
+                 uint32_t column_count, vector_unit unit, uint32_t most) {
     const split_fn split = split_of(unit, separator_set(separators).pattern_count());
     const block_model::walk walk =
-        block_model::split_walk(bytes, at_eof, separators, column_count, split);
+        block_model::split_walk(bytes, at_eof, separators, column_count, most, split);
     EXPECT_TRUE(walk.first.sound) << walk.first.why << ": unit " << static_cast<int>(unit)
                                   << ", set \"" << separators << "\", columns " << column_count
-                                  << (at_eof ? ", at the end" : "") << ", stop "
-                                  << static_cast<int>(walk.last.stop) << " after "
-                                  << walk.last.passed << " lines, " << walk.last.length
+                                  << (at_eof ? ", at the end" : "") << ", " << most
+                                  << " rows a split, stop " << static_cast<int>(walk.last.stop)
+                                  << " after " << walk.last.passed << " lines, " << walk.last.length
                                   << " bytes, at " << walk.at << " of " << bytes.size()
                                   << ", bytes \"" << bytes.substr(walk.at) << "\"";
     return walk.rows;
@@ -274,8 +268,13 @@ TEST(BlockScan, SplitsWhatTheModelSplitsOnEveryVectorUnit) {
             bytes.pop_back();  // no final line feed
         }
         const bool at_eof = make.pick(2) == 0;
+        // A keyed scan splits one row at a time, a sequential one a batch.
+        const uint32_t most =
+            make.pick(3) == 0
+                ? 1U
+                : static_cast<uint32_t>(1 + make.pick(split_batch::rows_most(column_count)));
         for (const vector_unit unit : units) {
-            rows += split_all(bytes, at_eof, separators, column_count, unit);
+            rows += split_all(bytes, at_eof, separators, column_count, unit, most);
         }
     }
     // The comparison must not pass by leaving every line to the tokenizer.
@@ -294,7 +293,7 @@ TEST(BlockScan, SplitsRowsOfEveryLengthFromEveryPlaceInABlock) {
                 bytes += make.row_of_length(" ", 3, length);
             }
             for (const vector_unit unit : units_here()) {
-                split_all(bytes, true, " ", 3, unit);
+                split_all(bytes, true, " ", 3, unit, split_batch::rows_most(3));
             }
         }
     }

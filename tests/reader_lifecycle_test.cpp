@@ -415,9 +415,10 @@ TEST(ReaderLifecycle, BufferTooSmallForThePathHasNoSource) {
     }
 }
 
-// The column count goes into the header as given; a count whose table of count + 1 entries cannot
-// be set up in the buffer, or has no signed 32-bit entry count at all, answers NO_SPACE.
-TEST(ReaderLifecycle, ColumnCountsTheTableCannotHoldAnswerNoSpace) {
+// A column count no line can give (none, or more than a piece of 511 bytes holds) is refused with
+// nothing written, so that the reader keeps the source it had; one whose table of count + 1
+// entries the buffer cannot hold answers NO_SPACE, and the reader then has no source.
+TEST(ReaderLifecycle, ColumnCountsOutsideARowAreRefused) {
     const row_file rows;
     struct case_t {
         int32_t columns;
@@ -426,29 +427,57 @@ TEST(ReaderLifecycle, ColumnCountsTheTableCannotHoldAnswerNoSpace) {
     const case_t cases[] = {
         {3, CONF_READER_OK},
         {1, CONF_READER_OK},
-        {0, CONF_READER_OK},
-        {-1, CONF_READER_ERR_NO_SPACE},  // a table of no entries cannot hold the path
-        {-2, CONF_READER_ERR_NO_SPACE},
-        {INT32_MIN, CONF_READER_ERR_NO_SPACE},
-        {INT32_MAX, CONF_READER_ERR_NO_SPACE},
-        {INT32_MAX - 1, CONF_READER_ERR_NO_SPACE},
-        {0x1FFFFFFF, CONF_READER_ERR_NO_SPACE},  // 2^29 entries: 2^32 bytes of slots
-        {1000, CONF_READER_ERR_NO_SPACE},
+        {CONF_READER_COLUMNS_MAX, CONF_READER_ERR_NO_SPACE},  // roomy, but not for 257 entries
+        {0, CONF_READER_ERR_INVALID},
+        {-1, CONF_READER_ERR_INVALID},
+        {INT32_MIN, CONF_READER_ERR_INVALID},
+        {CONF_READER_COLUMNS_MAX + 1, CONF_READER_ERR_INVALID},
+        {INT32_MAX, CONF_READER_ERR_INVALID},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(testing::Message() << c.columns << " columns");
         guarded_region region(kRoomy);
         conf_reader_t *const cr = conf_reader_prepare(region.data(), kRoomy);
-        EXPECT_EQ(conf_reader_src_file_set(cr, rows.c_str(), c.columns), c.status);
+        ASSERT_EQ(conf_reader_src_file_set(cr, rows.c_str(), 2), CONF_READER_OK);
+        EXPECT_EQ(status_name(conf_reader_src_file_set(cr, rows.c_str(), c.columns)),
+                  status_name(c.status));
         const unsigned char *const header = region.data();
-        EXPECT_EQ(word_get(header, word::src_set), c.status == CONF_READER_OK ? 1U : 0U);
-        EXPECT_EQ(word_get(header, word::row_valid), 0U);
-        EXPECT_EQ(word_get(header, word::column_count), static_cast<uint32_t>(c.columns));
-        EXPECT_EQ(word_get(header, word::column_base), 1U);
-        EXPECT_EQ(word_get(header, word::line_count), 0U);
+        const bool kept = c.status == CONF_READER_ERR_INVALID;
+        EXPECT_EQ(word_get(header, word::src_set), c.status == CONF_READER_ERR_NO_SPACE ? 0U : 1U);
+        EXPECT_EQ(word_get(header, word::column_count),
+                  kept ? 2U : static_cast<uint32_t>(c.columns));
         EXPECT_EQ(conf_reader_rewind(cr),
-                  c.status == CONF_READER_OK ? CONF_READER_OK : CONF_READER_ERR_INVALID);
+                  c.status == CONF_READER_ERR_NO_SPACE ? CONF_READER_ERR_INVALID : CONF_READER_OK);
     }
+    reader_buffer wide(8192);
+    EXPECT_EQ(conf_reader_src_file_set(wide.get(), rows.c_str(), CONF_READER_COLUMNS_MAX),
+              CONF_READER_OK);
+}
+
+// The path as the reader holds it, with no row needed and no look at the file: a held row stays
+// held when the file has gone, where column -1 would look and drop it.
+TEST(ReaderLifecycle, PathIsReadFromTheTableAlone) {
+    const temp_dir dir;
+    const std::string path = dir.write("rows", "alpha 1 x\n");
+    reader_buffer buffer(kRoomy);
+    conf_reader_t *const cr = buffer.get();
+    EXPECT_EQ(conf_reader_src_file_get(nullptr), nullptr);
+    EXPECT_EQ(conf_reader_src_file_get(cr), nullptr) << "no source";
+    ASSERT_EQ(conf_reader_src_file_set(cr, path.c_str(), 3), CONF_READER_OK);
+    ASSERT_EQ(next_row(cr), CONF_READER_OK);
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    const char *const held = conf_reader_src_file_get(cr);
+    EXPECT_EQ(held, path);
+    EXPECT_TRUE(held > reinterpret_cast<const char *>(buffer.bytes()) &&
+                held < reinterpret_cast<const char *>(buffer.bytes()) + kRoomy);
+    EXPECT_EQ(conf_reader_row_held(cr), 1);
+    EXPECT_EQ(column_status(cr, -1), CONF_READER_ERR_STALE);
+
+    EXPECT_EQ(conf_reader_src_file_set(cr, std::string(kRoomy, 'p').c_str(), 3),
+              CONF_READER_ERR_NO_SPACE);
+    EXPECT_EQ(conf_reader_src_file_get(cr), nullptr) << "no source left";
+    buffer.word_set(word::magic, 0);
+    EXPECT_EQ(conf_reader_src_file_get(cr), nullptr) << "no magic";
 }
 
 TEST(ReaderLifecycle, CloneNeedsExactlyTheBytesInUse) {

@@ -80,8 +80,6 @@ const split_case kCases[] = {
     {"", " ", 3, {"ERR_NOT_FOUND", {}, ""}},
     {"a b c\n", " ", 1, {"OK", {"a"}, ""}},
     {"a\n", " ", 1, {"OK", {"a"}, ""}},
-    {"a b c\n", " ", 0, {"ERR_NO_SPACE", {}, kLine1}},  // the table has no entry for column 0
-    {"# nothing\n\n", " ", 0, {"ERR_NOT_FOUND", {}, ""}},
 };
 
 TEST(RowSplit, EachLineGivesItsColumnsStatusAndDiagnostics) {
@@ -132,13 +130,21 @@ TEST(RowSplit, ColumnCountOneTakesTheFirstTokenOnly) {
     EXPECT_EQ(reader.sequential().status, "ERR_NOT_FOUND");
 }
 
-TEST(RowSplit, ColumnCountZeroRefusesEveryDataLine) {
+// The most columns a row can have, each of one byte in a piece of 511: a column count above it
+// could give no row, and a reader refuses it.
+TEST(RowSplit, APieceHoldsTheMostColumnsARowCanHave) {
     const temp_dir dir;
-    const std::string path = dir.write("zero.rows", "# head\n\nfirst\n");
-    row_reader reader(path, 0);
-    EXPECT_EQ(reader.sequential(), (fetch_outcome{"ERR_NO_SPACE", {}, "Error on line 3.\n"}));
-    EXPECT_EQ(reader.keyed("first", 0), (fetch_outcome{"ERR_NO_SPACE", {}, "Error on line 3.\n"}));
-    EXPECT_EQ(reader.column_status(-1), "ERR_STALE");
+    std::string line = "k";
+    rows columns = {"k"};
+    for (int column = 1; column < CONF_READER_COLUMNS_MAX; ++column) {
+        line += " ";
+        line += static_cast<char>('a' + column % 26);
+        columns.emplace_back(1, line.back());
+    }
+    ASSERT_EQ(line.size(), CONF_READER_LINE_MAX - 1U);
+    row_reader reader(dir.write("widest.rows", line + "\n"), CONF_READER_COLUMNS_MAX, 8192);
+    EXPECT_EQ(reader.sequential(), (fetch_outcome{"OK", columns, ""}));
+    EXPECT_EQ(reader.keyed("k", 0), (fetch_outcome{"OK", columns, ""}));
 }
 
 }  // namespace

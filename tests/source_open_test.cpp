@@ -42,16 +42,22 @@ double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
 
+// A symbolic link to nothing is a missing file: its target may be on its way.
 TEST(SourceOpen, MissingFileIsTriedRetriesPlusOneTimesOneSecondApart) {
     const temp_dir dir;
-    row_reader reader(dir.path() + "/missing.rows", 3);
-    const std::vector<unsigned char> before = reader.buffer().copy();
-    const auto start = clock_type::now();
-    EXPECT_EQ(reader.fetch(" ", nullptr, 0, 2), "SYSTEM+ENOENT");
-    const double waited = seconds_since(start);
-    EXPECT_GE(waited, 1.9);  // two sleeps of a second between three attempts
-    EXPECT_LT(waited, 4.0);
-    EXPECT_EQ(reader.buffer().copy(), before);
+    const std::string dangling = dir.path() + "/dangling.rows";
+    ASSERT_EQ(symlink("missing.rows", dangling.c_str()), 0);
+    for (const std::string &path : {dir.path() + "/missing.rows", dangling}) {
+        SCOPED_TRACE(path);
+        row_reader reader(path, 3);
+        const std::vector<unsigned char> before = reader.buffer().copy();
+        const auto start = clock_type::now();
+        EXPECT_EQ(reader.fetch(" ", nullptr, 0, 2), "SYSTEM+ENOENT");
+        const double waited = seconds_since(start);
+        EXPECT_GE(waited, 1.9);  // two sleeps of a second between three attempts
+        EXPECT_LT(waited, 4.0);
+        EXPECT_EQ(reader.buffer().copy(), before);
+    }
 }
 
 TEST(SourceOpen, NoRetriesMeansOneAttemptAtOnce) {
@@ -66,23 +72,29 @@ TEST(SourceOpen, NoRetriesMeansOneAttemptAtOnce) {
     }
 }
 
+// The file, or the target of a symbolic link to nothing yet.
 TEST(SourceOpen, FileThatAppearsDuringTheWaitIsRead) {
-    const temp_dir dir;
-    const std::string path = dir.path() + "/late.rows";
-    row_reader reader(path, 3);
-    std::thread writer([&dir, &path] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const std::string ready = dir.write("late.rows.tmp", "a1 b1 c1\n");
-        std::rename(ready.c_str(), path.c_str());
-    });
-    const auto start = clock_type::now();
-    const std::string status = reader.fetch(" ", nullptr, 0, 3);
-    const double waited = seconds_since(start);
-    writer.join();
-    EXPECT_EQ(status, "OK");
-    EXPECT_EQ(reader.row(), (std::vector<std::string>{"a1", "b1", "c1"}));
-    EXPECT_GE(waited, 0.9);  // found at the second attempt
-    EXPECT_LT(waited, 2.9);
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "through a link" : "the file itself");
+        const temp_dir dir;
+        const std::string path = dir.path() + "/late.rows";
+        const std::string link = dir.path() + "/link.rows";
+        ASSERT_EQ(symlink("late.rows", link.c_str()), 0);
+        row_reader reader(linked ? link : path, 3);
+        std::thread writer([&dir, &path] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const std::string ready = dir.write("late.rows.tmp", "a1 b1 c1\n");
+            std::rename(ready.c_str(), path.c_str());
+        });
+        const auto start = clock_type::now();
+        const std::string status = reader.fetch(" ", nullptr, 0, 3);
+        const double waited = seconds_since(start);
+        writer.join();
+        EXPECT_EQ(status, "OK");
+        EXPECT_EQ(reader.row(), (std::vector<std::string>{"a1", "b1", "c1"}));
+        EXPECT_GE(waited, 0.9);  // found at the second attempt
+        EXPECT_LT(waited, 2.9);
+    }
 }
 
 TEST(SourceOpen, OtherFailuresEndTheWaitAtOnce) {

@@ -29,15 +29,27 @@ constexpr int kRows = 6;
 
 using test_support::word;
 
+// Built by appends: g++ 12 at -O2 takes "text" + std::string for an overlapping copy
+// (-Wrestrict), a false report that fails a Release build.
 std::string tag_of(int version, int row) {
-    return "t" + std::to_string(version) + "." + std::to_string(row) + "-end";
+    std::string tag = "t";
+    tag += std::to_string(version);
+    tag += '.';
+    tag += std::to_string(row);
+    tag += "-end";
+    return tag;
 }
 
 std::string version_text(int version) {
     std::string text;
     for (int row = 0; row < kRows; ++row) {
-        text += "v" + std::to_string(version) + " " + std::to_string(row) + " " +
-                tag_of(version, row) + "\n";
+        text += 'v';
+        text += std::to_string(version);
+        text += ' ';
+        text += std::to_string(row);
+        text += ' ';
+        text += tag_of(version, row);
+        text += '\n';
     }
     return text;
 }

@@ -24,17 +24,28 @@ constexpr int kReaders = 4;
 // version and the row, so a row stitched from two versions cannot pass for either.
 int rows_in(int version) { return 3 + version % 5; }
 
+// Built by appends: g++ 12 at -O2 takes "text" + std::string for an overlapping copy
+// (-Wrestrict), a false report that fails a Release build.
 std::string tag_of(int version, int row) {
-    return "t" + std::to_string(version) + "." + std::to_string(row) +
-           std::string(static_cast<size_t>((version + row) % 7), 'x');
+    std::string tag = "t";
+    tag += std::to_string(version);
+    tag += '.';
+    tag += std::to_string(row);
+    tag.append(static_cast<size_t>((version + row) % 7), 'x');
+    return tag;
 }
 
 std::string version_text(int version) {
     std::string text(static_cast<size_t>(version % 3), '#');
     text = text.empty() ? "" : text + " comment\n";
     for (int row = 0; row < rows_in(version); ++row) {
-        text += "v" + std::to_string(version) + " " + std::to_string(row) + " " +
-                tag_of(version, row) + "\n";
+        text += 'v';
+        text += std::to_string(version);
+        text += ' ';
+        text += std::to_string(row);
+        text += ' ';
+        text += tag_of(version, row);
+        text += '\n';
     }
     return text;
 }

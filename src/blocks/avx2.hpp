@@ -2,7 +2,9 @@
 #ifndef CONF_READER_VECTOR_AVX2_HPP
 #define CONF_READER_VECTOR_AVX2_HPP
 
+#include "blocks/block_word.hpp"
 #include "blocks/vector_unit.hpp"
+#include "blocks/word_bits.hpp"
 
 #if defined(CONF_READER_X86)
 
@@ -25,6 +27,8 @@ struct avx2 {
     static constexpr bool kCountsInBytes = false;
     // Masks cost less here than a test of the block for "#" or NUL.
     static constexpr bool kRareByTest = false;
+    // The key is probed at every byte, by the block's compares.
+    static constexpr bool kKeyByStarts = false;
 
     CONF_READER_AVX2 static vec load(const char *p) {
         vec v;
@@ -40,6 +44,8 @@ struct avx2 {
         return static_cast<uint32_t>(_mm256_movemask_epi8(v.m));
     }
     CONF_READER_AVX2 static bool any(vec v) { return _mm256_movemask_epi8(v.m) != 0; }
+    // The set bits of a mask: one popcnt.
+    CONF_READER_AVX2 static uint32_t count(block_word w) { return block_bits::count(w); }
 };
 
 }  // namespace conf_reader_impl

@@ -38,13 +38,13 @@ public:
           zero_(Unit::zero()),
           first_(Unit::splat(probe.first_byte)),
           second_(Unit::splat(probe.second_byte)),
+          counters_(Unit::zero()),
           first_at_(probe.first),
-          second_at_(probe.second) {
+          second_at_(probe.second),
+          first_byte_(probe.first_byte),
+          second_byte_(probe.second_byte) {
         for (size_t i = 0; i < Patterns; ++i) {
             separators_[i] = Unit::splat(separators.patterns()[i][0]);
-        }
-        if constexpr (Unit::kCountsInBytes) {
-            counters_ = Unit::zero();
         }
     }
 
@@ -62,6 +62,24 @@ public:
 
     [[gnu::always_inline]] block_masks<word> at(const char *p) { return masks_of(p, false); }
 
+    // The bits of `starts`, the key column's starts in the block at `p`, where the key's probe
+    // finds its bytes: from the block's mask, or where the unit keeps none, a start at a time.
+    [[gnu::always_inline]] word key_starts(const char *p, word starts,
+                                           const block_masks<word> &b) const {
+        if constexpr (Unit::kKeyByStarts) {
+            word found = 0;
+            for (word left = starts; left != 0; left &= left - 1) {
+                const unsigned start = block_bits::lowest(left);
+                if (p[start + first_at_] == first_byte_ && p[start + second_at_] == second_byte_) {
+                    found |= word{1} << start;
+                }
+            }
+            return found;
+        } else {
+            return starts & b.keys;
+        }
+    }
+
     // The NUL bytes of the block at `p`.
     [[gnu::always_inline]] word nuls(const char *p) const {
         return block::load(p).eq(zero_).mask();
@@ -69,14 +87,14 @@ public:
 
     [[gnu::always_inline]] void feeds_add(const block_masks<word> &b) {
         if constexpr (!Unit::kCountsInBytes) {
-            counted_ += block_bits::count(b.feeds);
+            counted_ += Unit::count(b.feeds);
         }
     }
     [[gnu::always_inline]] void feeds_stop(word feeds, word before) {
         if constexpr (Unit::kCountsInBytes) {
             counted_ -= block_bits::count(feeds & ~before);
         } else {
-            counted_ += block_bits::count(before);
+            counted_ += Unit::count(before);
         }
     }
 
@@ -108,9 +126,12 @@ private:
                 feeds.count_into(counters_);
             }
         }
-        const block keys =
-            block::load(p + first_at_).eq(first_).both(block::load(p + second_at_).eq(second_));
-        block_masks<word> b{separators.mask(), feeds.mask(), 0, 0, keys.mask()};
+        block_masks<word> b{separators.mask(), feeds.mask(), 0, 0, 0};
+        if constexpr (!Unit::kKeyByStarts) {
+            const block keys =
+                block::load(p + first_at_).eq(first_).both(block::load(p + second_at_).eq(second_));
+            b.keys = keys.mask();
+        }
         const block hashes = bytes.eq(hash_);
         const block zeros = bytes.eq(zero_);
         if constexpr (Unit::kRareByTest) {
@@ -137,9 +158,11 @@ private:
     vec zero_;
     vec first_;
     vec second_;
-    vec counters_;  // NOLINT(cppcoreguidelines-pro-type-member-init): only where the unit counts so
+    vec counters_;  // used only where the unit counts in bytes
     size_t first_at_;
     size_t second_at_;
+    char first_byte_;
+    char second_byte_;
     uint32_t counted_ = 0;
 };
 

@@ -5,8 +5,6 @@
 #include "blocks/block_units.hpp"
 #include "line_source.hpp"
 
-#include <cstring>
-
 #include <algorithm>
 #include <cassert>
 
@@ -40,13 +38,10 @@ key_probe probe_of(const char *key, size_t length) {
     return {first, second, key[first], key[second]};
 }
 
-// The skip of `unit`, or none where this machine has no such unit (and a machine without any
-// uses none of the arguments).
-size_t skip_by_unit(vector_unit unit, [[maybe_unused]] const char *text,
-                    [[maybe_unused]] const separator_set &separators,
-                    [[maybe_unused]] const key_probe &probe,
-                    [[maybe_unused]] const skip_plan<block_word> &plan,
-                    [[maybe_unused]] uint32_t columns, [[maybe_unused]] uint32_t &lines) {
+// The skip of `unit`, or none where this machine has no such unit.
+size_t skip_by_unit(vector_unit unit, const char *text, const separator_set &separators,
+                    const key_probe &probe, const skip_plan<block_word> &plan, uint32_t columns,
+                    uint32_t &lines) {
     switch (unit) {
 #if defined(CONF_READER_X86)
         case vector_unit::sse2:
@@ -57,28 +52,11 @@ size_t skip_by_unit(vector_unit unit, [[maybe_unused]] const char *text,
         case vector_unit::neon:
             return blocks_skip_neon(text, separators, probe, plan, columns, lines);
 #endif
+        case vector_unit::swar:
+            return blocks_skip_swar(text, separators, probe, plan, columns, lines);
         default:
             return 0;
     }
-}
-
-// Line feeds a word at a time, for a machine with no unit.
-size_t feeds_count_words(const char *p, size_t length) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    size_t feeds = 0;
-    size_t at = 0;
-    for (; at + sizeof(uint64_t) <= length; at += sizeof(uint64_t)) {
-        uint64_t word = 0;
-        std::memcpy(&word, p + at, sizeof word);
-        const uint64_t zeroed = word ^ (kOnes * '\n');  // a zero byte where each line feed was
-        const uint64_t nonzero = ((zeroed & kLow7) + kLow7) | zeroed;  // high bit: byte not zero
-        feeds += static_cast<size_t>((((~nonzero & ~kLow7) >> 7U) * kOnes) >> 56U);
-    }
-    for (; at < length; ++at) {
-        feeds += p[at] == '\n' ? 1U : 0U;
-    }
-    return feeds;
 }
 
 }  // namespace
@@ -107,7 +85,7 @@ uint32_t blocks_skip(line_source &lines, const separator_set &separators,
     return skipped;
 }
 
-split_fn split_of(vector_unit unit, [[maybe_unused]] size_t patterns) {
+split_fn split_of(vector_unit unit, size_t patterns) {
     switch (unit) {
 #if defined(CONF_READER_X86)
         case vector_unit::sse2:
@@ -118,6 +96,8 @@ split_fn split_of(vector_unit unit, [[maybe_unused]] size_t patterns) {
         case vector_unit::neon:
             return split_neon(patterns);
 #endif
+        case vector_unit::swar:
+            return split_swar(patterns);
         default:
             return nullptr;
     }
@@ -135,7 +115,7 @@ size_t feeds_count(const char *p, size_t length, vector_unit unit) {
             return feeds_count_neon(p, length);
 #endif
         default:
-            return feeds_count_words(p, length);
+            return feeds_count_swar(p, length);
     }
 }
 

@@ -63,7 +63,7 @@ size_t blocks_skip_text(const char *text, const separator_set &separators,
 // A unit's splitter, split_next for one unit and pattern count.
 using split_fn = split_result (*)(split_cursor &cursor, char *text, const char *text_end,
                                   bool at_eof, const separator_set &separators, uint32_t columns,
-                                  row_columns &out);
+                                  uint32_t most, split_batch &batch);
 
 // The splitter of the vector unit `unit`, which the processor has, for `patterns` separators (at
 // most separator_set::kPatternsMost); null for no unit.
@@ -75,8 +75,7 @@ inline split_fn split_for(const separator_set &separators) {
 }
 
 // The line feeds among the `length` bytes at `p`, at most a piece of them, by the vector unit
-// `unit`, which the processor has (it may read up to a block past them), or a word at a time for
-// no unit.
+// `unit`, which the processor has (it may read up to a block past them; SWAR for none).
 size_t feeds_count(const char *p, size_t length, vector_unit unit);
 
 }  // namespace conf_reader_impl

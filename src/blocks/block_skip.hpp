@@ -33,7 +33,9 @@ struct block_masks {
     Word feeds;
     Word hashes;
     Word nuls_seen;  // not 0 when the block holds a NUL, which Blocks::nuls() then finds
-    Word keys;       // bytes that may start the key, by the vector unit's probe of a byte or two
+    Word keys;       // bytes that may start the key, by the vector unit's probe of a byte or two,
+                     // where the unit probes every byte,
+                     // where the unit probes every byte
 };
 
 // What a skip looks for, settled once before it starts.
@@ -165,7 +167,7 @@ template <uint32_t Columns, class Blocks>
                 ...);
         }
         (std::make_integer_sequence<uint32_t, Columns - 1>{});
-        const word candidates = columns[key_column] & b.keys;
+        const word candidates = blocks.key_starts(text + at, columns[key_column], b);
         if ((trouble | candidates | b.nuls_seen) != 0 || b.feeds == 0) [[unlikely]] {
             return {at, trouble, candidates};
         }
@@ -177,8 +179,8 @@ template <uint32_t Columns, class Blocks>
 // that `plan` lets pass: answers the offset of the first line it leaves, `blocks` having counted
 // the line feeds before it. `Blocks` supplies the masks of each block of kBits<word> bytes: scan()
 // for the blocks in turn, which may count their line feeds, at() for a block once more, which does
-// not; feeds_add() counts a block passed, feeds_stop() the line feeds passed in the block stopped
-// at.
+// not; key_starts() the starts of the key column where the key's probe finds its bytes;
+// feeds_add() counts a block passed, feeds_stop() the line feeds passed in the block stopped at.
 template <uint32_t Columns, class Blocks>
 [[gnu::always_inline]] inline size_t blocks_skip(Blocks &blocks, const char *text,
                                                  const skip_plan<typename Blocks::word> &plan) {

@@ -18,6 +18,7 @@
 #include "line_tokens.hpp"
 #include "separator_set.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,17 +48,60 @@ struct split_cursor {
     void reset() { base = nullptr; }
 };
 
-// Why a split stopped.
+// Why a split stopped after the rows it handed over.
 enum class split_stop : uint8_t {
-    row,    // a row with all its columns, in `out`
+    full,   // the batch is full, or holds as many rows as were asked for: split again
     other,  // a line for the tokenizer
     more,   // a line that runs past the bytes read so far
 };
 
+// What a split handed over: rows of its batch, and where it stopped after them.
 struct split_result {
     split_stop stop;
-    uint32_t passed;  // the comment and empty lines passed over before the stop
-    size_t length;    // the bytes of those lines, and of the row's line for a row
+    uint32_t rows;    // in the batch
+    uint32_t passed;  // the comment and empty lines passed over after the last row
+    size_t length;    // the bytes of those lines
+};
+
+// The rows of one split, each with the lines passed over before it. Room for many rows of a few
+// columns, or one row of as many columns as a piece holds: `split_batch::texts_of(i)` are row i's
+// texts, NUL-terminated where they lie, with a null after the last.
+class split_batch {
+public:
+    static constexpr uint32_t kRowsMost = 16;
+    static constexpr uint32_t kTexts = 17 * kRowsMost;
+    static_assert(kTexts >= kMostTokens + 1, "a row of a piece's most columns fits");
+
+    struct row {
+        uint32_t passed;  // the comment and empty lines before it
+        uint32_t length;  // the bytes of those lines and of its own line
+        uint32_t text_bytes;
+    };
+
+    // The rows of `columns` columns a batch holds.
+    static constexpr uint32_t rows_most(uint32_t columns) {
+        const uint32_t fit = kTexts / (columns + 1);
+        return fit < kRowsMost ? fit : kRowsMost;
+    }
+
+    [[nodiscard]] const char **texts_of(uint32_t i, uint32_t columns) {
+        return texts_.data() + i * (columns + 1);
+    }
+    [[nodiscard]] uint32_t *lengths_of(uint32_t i, uint32_t columns) {
+        return lengths_.data() + i * columns;
+    }
+    [[nodiscard]] const char *const *texts_of(uint32_t i, uint32_t columns) const {
+        return texts_.data() + i * (columns + 1);
+    }
+    [[nodiscard]] const uint32_t *lengths_of(uint32_t i, uint32_t columns) const {
+        return lengths_.data() + i * columns;
+    }
+
+    std::array<row, kRowsMost> rows;  // NOLINT(misc-non-private-member-variables-in-classes)
+
+private:
+    std::array<const char *, kTexts> texts_;
+    std::array<uint32_t, kTexts> lengths_;
 };
 
 // The masks of one block, by the vector unit `Unit` under a set of `Patterns` separators.
@@ -120,6 +164,15 @@ private:
     vec zero_;
 };
 
+// Clears the cursor's bits up to and including `feed`, a line feed bit: the line it ends is taken.
+[[gnu::always_inline]] inline void consume_through(split_cursor &c, block_word feed) {
+    const block_word taken = feed | (feed - 1);
+    c.starts &= ~taken;
+    c.ends &= ~taken;
+    c.feeds &= ~taken;
+    c.nuls &= ~taken;
+}
+
 // What a line longer than the rest of its block holds, by split_long.
 enum class long_line : uint8_t { row, no_row, other, end };
 
@@ -128,8 +181,8 @@ enum class long_line : uint8_t { row, no_row, other, end };
 template <class Unit, size_t Patterns>
 [[gnu::always_inline]] inline long_line split_long(const split_masks<Unit, Patterns> &masks,
                                                    split_cursor &c, const char *text_end,
-                                                   uint32_t columns, row_columns &out,
-                                                   uint32_t &bytes) {
+                                                   uint32_t columns, const char **texts,
+                                                   uint32_t *lengths, uint32_t &bytes) {
     using namespace block_bits;
     constexpr unsigned kWidth = kBlockBytes;
     char *const line = c.base + c.at;
@@ -153,7 +206,7 @@ template <class Unit, size_t Patterns>
             const uint32_t found_before = found;
             const block_word taken = starts;
             for (; starts != 0 && found < columns; starts &= starts - 1) {
-                out.texts[found++] = c.base + lowest(starts);
+                texts[found++] = c.base + lowest(starts);
             }
             // A "#" token among the row's columns but the first and the last ends the row early:
             // the tokenizer says how.
@@ -162,21 +215,21 @@ template <class Unit, size_t Patterns>
                 inner &= inner - 1;
             }
             if (found == columns && found != found_before) {
-                inner &= ~(block_word{1} << static_cast<unsigned>(out.texts[columns - 1] - c.base));
+                inner &= ~(block_word{1} << static_cast<unsigned>(texts[columns - 1] - c.base));
             }
             if ((c.hashes & inner) != 0) {
                 return long_line::other;
             }
             for (block_word ends = c.ends & through; ends != 0 && finished < found;
                  ends &= ends - 1) {
-                const auto length =
-                    static_cast<uint32_t>(c.base + lowest(ends) - out.texts[finished]);
-                out.lengths[finished++] = length;
+                const auto length = static_cast<uint32_t>(c.base + lowest(ends) - texts[finished]);
+                lengths[finished++] = length;
                 bytes += length + 1;
             }
         }
         if (feeds != 0) {
             c.at = lowest(feeds) + 1;
+            consume_through(c, feeds & (0 - feeds));
             break;
         }
         // The line goes on past this block.
@@ -199,108 +252,134 @@ template <class Unit, size_t Patterns>
         return long_line::other;
     }
     for (uint32_t i = 0; i < columns; ++i) {
-        line[out.texts[i] - line + out.lengths[i]] = '\0';
+        line[static_cast<size_t>(texts[i] - line) + lengths[i]] = '\0';
     }
     return long_line::row;
 }
 
-// The next row at `text`, where a line starts, among the bytes up to `text_end`, which zeros
-// follow (line_source::kOverread of them), for rows of `columns` columns (1 to kMostTokens):
-// comment and empty lines before it are passed over. A row's columns are NUL-terminated in place.
-// A line that ends in the cursor's block costs a few bit operations a column; the cursor moves to
-// a block of its own at any other line, so that a line up to a block long is taken whole.
+// The rows from `text`, where a line starts, among the bytes up to `text_end`, which zeros follow
+// (line_source::kOverread of them), for rows of `columns` columns (1 to kMostTokens), up to
+// `most` of them (at most split_batch::rows_most(columns)) into `batch`, each with the comment and
+// empty lines before it; each row's columns NUL-terminated in place. A line that ends in the
+// cursor's block costs a few bit operations a column; the cursor moves to a block of its own at
+// any other line, so that a line up to a block long is taken whole.
 template <class Unit, size_t Patterns>
-[[gnu::always_inline]] inline split_result split_next(split_cursor &c, char *text,
-                                                      const char *text_end, bool at_eof,
-                                                      const separator_set &separators,
-                                                      uint32_t columns, row_columns &out) {
+[[gnu::always_inline]] inline split_result split_run(split_cursor &c, char *text,
+                                                     const char *text_end, bool at_eof,
+                                                     const separator_set &separators,
+                                                     uint32_t columns, uint32_t most,
+                                                     split_batch &batch) {
     using namespace block_bits;
-    constexpr unsigned kWidth = kBlockBytes;
     const split_masks<Unit, Patterns> masks(separators);
     const split_stop end_stop = at_eof ? split_stop::other : split_stop::more;
     if (c.base == nullptr || c.base + c.at != text) {
         if (text >= text_end) {
-            return {end_stop, 0, 0};
+            return {end_stop, 0, 0, 0};
         }
         masks.load(c, text, text_end, true);
     }
     uint32_t passed = 0;
     size_t done = 0;
-    for (;;) {
+    const char **texts = batch.texts_of(0, columns);
+    uint32_t *lengths = batch.lengths_of(0, columns);
+    split_batch::row *record = batch.rows.data();
+    split_batch::row *const records_end = record + most;
+    // The cursor's bits below `at` are lines taken: a line's bits are those below its line feed.
+    while (record != records_end) {
         char *const line = c.base + c.at;
         if (line >= text_end) {
-            return {end_stop, passed, done};
+            return {end_stop, static_cast<uint32_t>(record - batch.rows.data()), passed, done};
         }
-        block_word here = c.at < kWidth ? ~((block_word{1} << c.at) - 1) : 0;
-        block_word feeds = c.feeds & here;
-        if (feeds == 0 && c.at != 0) {
+        if (c.feeds == 0 && c.at != 0) {
             masks.load(c, line, text_end, true);  // a block from the line's first byte
-            here = ~block_word{0};
-            feeds = c.feeds;
         }
-        if (feeds == 0) {
+        uint32_t bytes = 0;
+        if (c.feeds == 0) {
             // The line goes on past a block.
-            uint32_t bytes = 0;
-            switch (split_long(masks, c, text_end, columns, out, bytes)) {
+            switch (split_long(masks, c, text_end, columns, texts, lengths, bytes)) {
                 case long_line::row:
-                    out.texts[columns] = nullptr;
-                    out.found = {line_outcome::row, columns, bytes};
-                    return {split_stop::row, passed,
-                            done + static_cast<size_t>(c.base + c.at - line)};
+                    done += static_cast<size_t>(c.base + c.at - line);
+                    break;
                 case long_line::no_row:
                     ++passed;
                     done += static_cast<size_t>(c.base + c.at - line);
                     continue;
                 case long_line::other:
-                    return {split_stop::other, passed, done};
+                    return {split_stop::other, static_cast<uint32_t>(record - batch.rows.data()),
+                            passed, done};
                 case long_line::end:
-                    return {end_stop, passed, done};
+                    return {end_stop, static_cast<uint32_t>(record - batch.rows.data()), passed,
+                            done};
             }
-        }
-        const unsigned feed = lowest(feeds);
-        const auto length = static_cast<size_t>(feed + 1 - c.at);
-        const block_word inside = ((feeds & (0 - feeds)) - 1) & here;
-        block_word starts = c.starts & inside;
-        // An empty line, or a comment: its first token begins with "#".
-        if (starts == 0 || (c.hashes & starts & (0 - starts)) != 0) {
-            c.at = feed + 1;
-            ++passed;
-            done += length;
-            continue;
-        }
-        // A NUL, too few tokens, or a "#" token among the row's columns but the first and the
-        // last, which ends the row early: the tokenizer says how.
-        if ((c.nuls & inside) != 0 || count(starts) < columns) {
-            return {split_stop::other, passed, done};
-        }
-        if (columns > 2) {
-            block_word rest = starts & (starts - 1);  // after the first; its lowest, the second
-            for (uint32_t i = 2; i < columns; ++i) {
-                rest &= rest - 1;  // its lowest: column i + 1
+        } else {
+            const block_word feed = c.feeds & (0 - c.feeds);
+            const block_word inside = feed - 1;
+            block_word starts = c.starts & inside;
+            const unsigned after = lowest(feed) + 1;
+            // An empty line, or a comment: its first token begins with "#".
+            if (starts == 0 || (c.hashes & starts & (0 - starts)) != 0) {
+                done += after - c.at;
+                c.at = after;
+                consume_through(c, feed);
+                ++passed;
+                continue;
             }
-            if ((c.hashes & starts & (starts - 1) & ~rest) != 0) {
-                return {split_stop::other, passed, done};
+            // A NUL, too few tokens, or a "#" token among the row's columns but the first and
+            // the last, which ends the row early: the tokenizer says how.
+            if ((c.nuls & inside) != 0 || count(starts) < columns) {
+                return {split_stop::other, static_cast<uint32_t>(record - batch.rows.data()),
+                        passed, done};
             }
+            if (columns > 2 && (c.hashes & starts & (starts - 1)) != 0) {
+                block_word rest = starts & (starts - 1);  // after the first; its lowest, the second
+                for (uint32_t i = 2; i < columns; ++i) {
+                    rest &= rest - 1;  // its lowest: column i + 1
+                }
+                if ((c.hashes & starts & (starts - 1) & ~rest) != 0) {
+                    return {split_stop::other, static_cast<uint32_t>(record - batch.rows.data()),
+                            passed, done};
+                }
+            }
+            block_word ends = c.ends & (inside | feed);
+            char *const base = c.base;
+            for (uint32_t i = 0; i < columns; ++i) {
+                char *const first = base + lowest(starts);
+                char *const end = base + lowest(ends);
+                starts &= starts - 1;
+                ends &= ends - 1;
+                const auto text_length = static_cast<uint32_t>(end - first);
+                texts[i] = first;
+                lengths[i] = text_length;
+                bytes += text_length + 1;
+                *end = '\0';
+            }
+            done += after - c.at;
+            c.at = after;
+            consume_through(c, feed);
         }
-        block_word ends = c.ends & (inside | (feeds & (0 - feeds)));
-        char *const base = c.base;  // kept in a register: the stores below may alias the cursor
-        uint32_t bytes = 0;
-        for (uint32_t i = 0; i < columns; ++i) {
-            char *const first = base + lowest(starts);
-            char *const end = base + lowest(ends);
-            starts &= starts - 1;
-            ends &= ends - 1;
-            const auto text_length = static_cast<uint32_t>(end - first);
-            out.texts[i] = first;
-            out.lengths[i] = text_length;
-            bytes += text_length + 1;
-            *end = '\0';
-        }
-        c.at = feed + 1;
-        out.texts[columns] = nullptr;
-        out.found = {line_outcome::row, columns, bytes};
-        return {split_stop::row, passed, done + length};
+        texts[columns] = nullptr;
+        texts += columns + 1;
+        lengths += columns;
+        *record++ = {passed, static_cast<uint32_t>(done), bytes};
+        passed = 0;
+        done = 0;
     }
+    return {split_stop::full, most, 0, 0};
+}
+
+// split_run on a copy of the cursor, which the compiler may then keep in registers: the stores
+// into the batch might otherwise alias it.
+template <class Unit, size_t Patterns>
+[[gnu::always_inline]] inline split_result split_next(split_cursor &cursor, char *text,
+                                                      const char *text_end, bool at_eof,
+                                                      const separator_set &separators,
+                                                      uint32_t columns, uint32_t most,
+                                                      split_batch &batch) {
+    split_cursor c = cursor;
+    const split_result result =
+        split_run<Unit, Patterns>(c, text, text_end, at_eof, separators, columns, most, batch);
+    cursor = c;
+    return result;
 }
 
 }  // namespace conf_reader_impl

@@ -33,6 +33,10 @@ size_t blocks_skip_neon(const char *text, const separator_set &separators, const
 split_fn split_neon(size_t patterns);
 size_t feeds_count_neon(const char *p, size_t length);
 #endif
+size_t blocks_skip_swar(const char *text, const separator_set &separators, const key_probe &probe,
+                        const skip_plan<block_word> &plan, uint32_t columns, uint32_t &lines);
+split_fn split_swar(size_t patterns);
+size_t feeds_count_swar(const char *p, size_t length);
 
 // Runs Skip<P, C>::run for `patterns` P (1 to 4) and `columns` C (1 to kBlockColumnsMost).
 template <template <size_t, uint32_t> class Skip, size_t Patterns = 1, uint32_t Columns = 1,

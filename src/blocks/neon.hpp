@@ -21,6 +21,8 @@ struct neon {
     static constexpr bool kCountsInBytes = true;
     // "#" and NUL, rare in rows, are masked only where a test of the block finds either.
     static constexpr bool kRareByTest = true;
+    // The key is probed at every byte, by the block's compares.
+    static constexpr bool kKeyByStarts = false;
 
     CONF_READER_NEON static vec load(const char *p) {
         return vld1q_u8(reinterpret_cast<const uint8_t *>(p));

@@ -25,8 +25,10 @@ struct sse2_split {
     CONF_READER_SSE2_ENTRY static split_result run(split_cursor &cursor, char *text,
                                                    const char *text_end, bool at_eof,
                                                    const separator_set &separators,
-                                                   uint32_t columns, row_columns &out) {
-        return split_next<sse2, Patterns>(cursor, text, text_end, at_eof, separators, columns, out);
+                                                   uint32_t columns, uint32_t most,
+                                                   split_batch &batch) {
+        return split_next<sse2, Patterns>(cursor, text, text_end, at_eof, separators, columns, most,
+                                          batch);
     }
 };
 

@@ -21,6 +21,8 @@ struct sse2 {
     static constexpr bool kCountsInBytes = true;
     // "#" and NUL, rare in rows, are masked only where a test of the block finds either.
     static constexpr bool kRareByTest = true;
+    // The key is probed at every byte, by the block's compares.
+    static constexpr bool kKeyByStarts = false;
 
     CONF_READER_SSE2 static vec load(const char *p) {
         vec v;

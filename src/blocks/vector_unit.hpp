@@ -1,8 +1,8 @@
 // The vector units the scan can use, asked at run time: on x86 of the C library (SSE2 is part of
 // every x86_64 processor but not of the 32-bit baseline, and AVX2 of neither), which honours
 // GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 (and -SSE2), so a test can force each path on any machine;
-// on ARM, NEON is part of every 64-bit processor, and a 32-bit one reports it to the kernel. Other
-// machines have none the scan uses.
+// on ARM, NEON is part of every 64-bit processor, and a 32-bit one reports it to the kernel. Where
+// the processor has none of them, plain words serve as one (SWAR), on every machine.
 #ifndef CONF_READER_VECTOR_UNIT_HPP
 #define CONF_READER_VECTOR_UNIT_HPP
 
@@ -63,13 +63,14 @@
 
 namespace conf_reader_impl {
 
-enum class vector_unit : uint8_t { none, sse2, avx2, neon };
+// none: no unit at all, which is the lot of a separator set larger than the units take.
+enum class vector_unit : uint8_t { none, sse2, avx2, neon, swar };
 
 // The best unit this processor offers the scan.
 inline vector_unit vector_unit_best() {
 #if defined(CONF_READER_X86)
     if (!CPU_FEATURE_ACTIVE(SSE2)) {
-        return vector_unit::none;
+        return vector_unit::swar;
     }
     if (CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
         CPU_FEATURE_ACTIVE(POPCNT)) {
@@ -80,22 +81,20 @@ inline vector_unit vector_unit_best() {
     return vector_unit::neon;
 #elif defined(__arm__)
     constexpr unsigned long kNeon = 1UL << 12U;  // the kernel's HWCAP_NEON
-    return (::getauxval(AT_HWCAP) & kNeon) != 0 ? vector_unit::neon : vector_unit::none;
+    return (::getauxval(AT_HWCAP) & kNeon) != 0 ? vector_unit::neon : vector_unit::swar;
 #else
-    return vector_unit::none;
+    return vector_unit::swar;
 #endif
 }
 
-// Whether this processor has `unit`: AVX2 comes with SSE2 beside it.
+// Whether this processor has `unit`: AVX2 comes with SSE2 beside it, and every one with SWAR.
 inline bool vector_unit_has(vector_unit unit) {
+    if (unit == vector_unit::swar) {
+        return true;
+    }
     const vector_unit best = vector_unit_best();
     // cppcheck-suppress knownConditionTrueFalse ; it reads the build without a vector unit
     return unit == best || (unit == vector_unit::sse2 && best == vector_unit::avx2);
-}
-
-inline bool vector_unit_present() {
-    // cppcheck-suppress knownConditionTrueFalse ; it reads the build without a vector unit
-    return vector_unit_best() != vector_unit::none;
 }
 
 }  // namespace conf_reader_impl

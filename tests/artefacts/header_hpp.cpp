@@ -4,6 +4,7 @@
 #include <conf_reader.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -13,9 +14,13 @@ bool all_invalid() {
     confr::error err;
     std::size_t seen = 0;
     for (const auto &r : rd.rows(err)) {
-        seen += r.line();
+        seen += r.line() + r[0].value_or({}).size() + r[std::size_t{1}].value_or({}).size() +
+                r.column(std::int64_t{-1}).value_or({}).size();
     }
-    const confr::error passed = rd.pass([&seen](const confr::row_view &r) { seen += r.size(); });
+    const confr::error passed = rd.pass([&seen](const confr::row_view &r) {
+        seen +=
+            r.size() + r[-1].size() + r[r.size()].size() + r[std::int64_t{0}].size() + r[0U].size();
+    });
     const confr::error resumed = rd.resume([](const confr::row_view &r) {
         return r[0].empty() || r.handle().line() == 0 ? confr::step::stop : confr::step::go_on;
     });
@@ -26,12 +31,17 @@ bool all_invalid() {
         });
     const confr::result<confr::row> again =
         next.or_else([](confr::error e) -> confr::result<confr::row> { return e; });
+    const confr::result<confr::result<std::string_view> > nested =
+        next.transform([](const confr::row &r) { return r[1]; });
+    const confr::result<confr::row> kept;
+    const confr::result<std::size_t> sized = confr::size_for("rows", 3);
     confr::reader_ref none;
     return seen == 0 && err == confr::errc::invalid && passed == confr::errc::invalid &&
            resumed == confr::errc::invalid && size == confr::errc::invalid && size != 0U &&
            !again && again.error_or(confr::error()) == next.error() &&
-           rd.held().error() == confr::errc::stale && rd.copy_to(none) == confr::errc::invalid &&
-           rd.bytes_used() == CONF_READER_HDR_SIZE &&
+           nested.error_or(confr::errc::stale) == confr::errc::invalid && kept &&
+           sized.value_or(0) > CONF_READER_HDR_SIZE && rd.held().error() == confr::errc::stale &&
+           rd.copy_to(none) == confr::errc::invalid && rd.bytes_used() == CONF_READER_HDR_SIZE &&
            confr::make_error_code(confr::errc::stale).category() == confr::category();
 }
 

@@ -242,7 +242,7 @@ TEST(CxxErrors, StatusWordsMapToKindsAndCodes) {
     const error_case cases[] = {
         {CONF_READER_OK, confr::errc{}, 0, {}, "success"},
         {CONF_READER_ERR_INVALID, confr::errc::invalid, 0, confr::errc::invalid,
-         "not a reader, a null argument, no source or a column outside the row"},
+         "invalid argument: not a reader, no source, or a value the call does not take"},
         {CONF_READER_ERR_NO_SPACE, confr::errc::no_space, 0, confr::errc::no_space,
          "the reader buffer is too small"},
         {CONF_READER_ERR_NOT_FOUND, confr::errc::not_found, 0, confr::errc::not_found,
@@ -414,6 +414,39 @@ TEST(CxxPass, WorksWithRangeAlgorithmsAndViews) {
     EXPECT_FALSE(err);
 #endif
 }
+
+#if !defined(__clang__) || __clang_major__ >= 15
+// A pass asked for n rows fetches n: the malformed line after them is never read, so it prints
+// nothing and sets no error, and the reader holds the last row taken.
+TEST(CxxPass, TakingRowsFetchesNoMoreThanThose) {
+    const scratch dir;
+    struct take_case {
+        const char *content;
+        std::size_t taken;
+        std::vector<std::string> rows;
+        std::uint32_t held_line;  // 0: no row held
+    };
+    const take_case cases[] = {
+        {"a1 b1\na2 b2\nbad\n", 2, {"a1", "a2"}, 2},
+        {"a1 b1\n# c\na2 b2\nbad\n", 1, {"a1"}, 1},
+        {"bad\n", 0, {}, 0},
+        {"a1 b1\n", 3, {"a1"}, 0},  // the end of the file: the pass ran out, nothing held
+    };
+    for (const take_case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.content) + " taking " + std::to_string(c.taken));
+        reader rd{kSpace};
+        ASSERT_FALSE(rd.open(dir.write("rows", c.content), 2));
+        confr::error err;
+        std::vector<std::string> rows;
+        for (const confr::row &r : rd.rows(err) | std::views::take(c.taken)) {
+            rows.push_back(text_of(r[0]));
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_FALSE(err) << std::hex << err.status();
+        EXPECT_EQ(rd.held().value_or({}).line(), c.held_line);
+    }
+}
+#endif
 #endif
 
 // Sets both files' times to the same second in the past; their status-change times are set to now
@@ -510,6 +543,26 @@ TEST(CxxResult, SpelledAsStdExpected) {
     EXPECT_FALSE(cleared.has_value()) << "no error is no value either";
     EXPECT_TRUE(cleared.error() == confr::errc::invalid);
 
+    // Declared before it is assigned, as std::expected is: a default value.
+    confr::result<confr::row> kept;
+    EXPECT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->line(), 0U);
+    EXPECT_TRUE((*kept)[0] == confr::errc::stale) << "a default row is no reader's";
+    const number defaulted;
+    EXPECT_TRUE(defaulted == 0);
+
+    // A kind stands for its error wherever one is taken.
+    const auto not_found = []() -> number { return confr::errc::not_found; };
+    EXPECT_TRUE(not_found() == missing);
+    EXPECT_TRUE(three.error_or(confr::errc::stale) == confr::errc::stale);
+    EXPECT_TRUE(missing.error_or(confr::errc::stale) == confr::errc::not_found);
+
+    // A function answering a result makes, through transform, a result of a result.
+    const confr::result<number> nested = three.transform(half);
+    ASSERT_TRUE(nested);
+    EXPECT_TRUE(*nested == confr::errc::format);
+    EXPECT_TRUE(missing.transform(half) == confr::errc::not_found);
+
     EXPECT_TRUE(number(4).and_then(half) == 2);
     EXPECT_TRUE(three.and_then(half) == confr::errc::format);
     EXPECT_TRUE(missing.and_then(half) == confr::errc::not_found);
@@ -561,7 +614,8 @@ pass_seen rows_of(confr::reader_ref rd) {
     for (const confr::row &r : rd.rows(seen.err)) {
         std::string line = std::to_string(r.line()) + ":";
         for (std::int32_t i = 0; i < 2; ++i) {
-            line += " " + text_of(r[i]);
+            line += ' ';  // not " " + text: g++ 12 at -O2 reports a false -Wrestrict there
+            line += text_of(r[i]);
         }
         seen.rows.push_back(line);
     }
@@ -574,7 +628,8 @@ pass_seen pass_of(confr::reader_ref rd) {
         EXPECT_EQ(r.size(), 2U);
         std::string line = std::to_string(r.line()) + ":";
         for (std::size_t i = 0; i < r.size(); ++i) {
-            line += " " + std::string(r[i]);
+            line += ' ';
+            line += r[i];
         }
         EXPECT_TRUE(r[r.size()].empty()) << "outside the row";
         seen.rows.push_back(line);
@@ -624,6 +679,85 @@ TEST(CxxPass, GivesTheRowsAndErrorOfALoopOfFetches) {
         EXPECT_EQ(by_pass.rows, by_rows.rows);
         EXPECT_TRUE(by_pass.err == by_rows.err);
     }
+}
+
+// Any integer counts a column, signed or not, without a conversion warning; -1 is the path, in a
+// row and in a row view alike, and every other index outside the row is none.
+TEST(CxxRow, IndexesOfAnyIntegerTypeAndThePath) {
+    const scratch dir;
+    const std::string path = dir.write("rows", "k1 first x\n");
+    reader rd{kSpace};
+    ASSERT_FALSE(rd.open(path, 3));
+    const int last = 2;
+    const std::size_t first = 0;
+    std::vector<std::string> seen;
+    ASSERT_FALSE(rd.pass([&](const confr::row_view &r) {
+        seen = {std::string(r[-1]),
+                std::string(r[first]),
+                std::string(r[last]),
+                std::string(r[static_cast<unsigned char>(1)]),
+                std::string(r[-2]),
+                std::string(r[r.size()]),
+                std::string(r[INT64_MIN]),
+                std::string(r[UINT64_MAX]),
+                std::string(r[std::int64_t{1} << 32])};
+        return confr::step::stop;
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{path, "k1", "x", "first", "", "", "", "", ""}));
+
+    const confr::result<confr::row> held = rd.held();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(text_of((*held)[-1]), path);
+    EXPECT_EQ(text_of((*held)[first]), "k1");
+    EXPECT_EQ(text_of(held->column(last)), "x");
+    for (const confr::result<std::string_view> &outside :
+         {(*held)[-2], (*held)[3U], (*held)[std::int64_t{1} << 32], (*held)[UINT64_MAX]}) {
+        EXPECT_TRUE(outside == confr::errc::invalid);
+    }
+}
+
+// held() reads the reader's words and no file: the row it answers finds a change at its first
+// column access.
+TEST(CxxRow, HeldRowLooksAtTheFileOnlyWhenAColumnIsRead) {
+    const scratch dir;
+    const std::string path = dir.write("rows", kRows);
+    reader rd{kSpace};
+    ASSERT_FALSE(rd.open(path, 3));
+    ASSERT_TRUE(rd.next());
+    touch(path, 10);
+    const confr::result<confr::row> held = rd.held();
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->is_current());
+    EXPECT_TRUE((*held)[1] == confr::errc::stale);
+    EXPECT_TRUE(rd.held() == confr::errc::stale) << "the access dropped the row";
+}
+
+// A reader in memory sized for the path and the longest line: the longest row fits, and the
+// library tells what no constant could.
+TEST(CxxReaderRef, MemorySizedForTheLongestLineHoldsItsRow) {
+    const scratch dir;
+    std::string longest = "k9 ";  // by appends: see rows_of
+    longest.append(100, 'v');
+    longest += " w";
+    const std::string text = "k1 a b\n" + longest + "\n";
+    const std::string path = dir.write("rows", text);
+    const confr::result<std::size_t> size =
+        confr::size_for(path, 3, static_cast<std::uint32_t>(longest.size()));
+    ASSERT_TRUE(size);
+    std::vector<unsigned char> memory(*size);
+    const confr::result<confr::reader_ref> rd =
+        confr::reader_ref::prepare(memory.data(), memory.size(), kSpace);
+    ASSERT_TRUE(rd);
+    ASSERT_FALSE(rd->open(path, 3));
+    std::vector<std::size_t> widths;
+    EXPECT_FALSE(rd->pass([&widths](const confr::row_view &r) { widths.push_back(r[1].size()); }));
+    EXPECT_EQ(widths, (std::vector<std::size_t>{1, 100}));
+    EXPECT_TRUE(rd->find("k9"));
+    EXPECT_LE(rd->bytes_used(), *size);
+
+    EXPECT_TRUE(confr::size_for(path, 0) == confr::errc::invalid);
+    EXPECT_TRUE(confr::size_for(path, CONF_READER_COLUMNS_MAX + 1) == confr::errc::invalid);
+    EXPECT_TRUE(confr::size_for(path, 3) == confr::size_for(path, 3, UINT32_MAX));
 }
 
 TEST(CxxPass, StopsWhereItsFunctionSaysAndGoesOnFromThere) {

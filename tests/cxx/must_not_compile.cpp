@@ -74,6 +74,13 @@ int use_case(small_reader &rd, confr::error &err) {
     const confr::options opts =
         USE(confr::options("0123456789abcdef"), confr::options("0123456789abcde"));
     return opts.retries();
+#elif defined(CASE_bool_column_index)
+    // Is true column 1? A column is counted by an integer.
+    const confr::result<confr::row> held = rd.held();
+    return held ? seen(confr::error(held.value_or({})[USE(true, 1)].error())) : 0;
+#elif defined(CASE_error_or_of_a_status_word)
+    // A bare word is no error; an error or a kind says what it is.
+    return seen(rd.next().error_or(USE(CONF_READER_ERR_STALE, confr::errc::stale)));
 #elif defined(CASE_reader_smaller_than_its_header)
     USE(confr::reader<35>, confr::reader<36>) tiny(confr::options(" "));
     return static_cast<int>(tiny.bytes_used());

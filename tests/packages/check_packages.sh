@@ -44,7 +44,7 @@ for arch in $arches; do
         /usr/share/man/man3/confr.3.gz /usr/share/doc/libconf-reader-dev/examples/list_rows.c
     check_package conf-reader foreign /usr/bin/conf-reader /usr/share/man/man1/conf-reader.1.gz
     depends=$(field "$out/$arch/libconf-reader_${version}_$arch.deb" Depends)
-    echo "$depends" | grep -q 'libsysmgr-strings (>= 1.0.0)' ||
+    echo "$depends" | grep -q 'libsysmgr-strings (>= 1.2.0)' ||
         fail "libconf-reader ($arch) does not depend on the string table: $depends"
     depends=$(field "$out/$arch/conf-reader_${version}_$arch.deb" Depends)
     echo "$depends" | grep -q 'libconf-reader (>= 1.1.0)' ||

@@ -20,6 +20,17 @@ extern "C" {
  * must not ask sysmgr_strings_sizeof of it. */
 #define SYSMGR_STRINGS_MIN_SIZE 8
 
+/* At least the bytes a table of `count` entries occupies while it holds `texts` non-empty texts of
+ * `text_bytes` bytes in all, a NUL each counted in `text_bytes`: the count and size words and a
+ * 4-byte slot an entry, rounded up to 8 by at most 4, and a text's block, its 8-byte entry header
+ * and its bytes rounded up to 8 by at most 7. An entry stored empty takes the block of a 1-byte
+ * text, so counting it as one keeps the bound. A constant expression, in 32-bit unsigned
+ * arithmetic, that cannot overflow for any `count` below 2^16 and `texts` and `text_bytes` below
+ * 2^20. */
+#define SYSMGR_STRINGS_SIZE_FOR(count, texts, text_bytes)                                         \
+    ((uint32_t)(SYSMGR_STRINGS_MIN_SIZE + 4U + 4U * (uint32_t)(count) + 15U * (uint32_t)(texts) + \
+                (uint32_t)(text_bytes)))
+
 /* Sets up an empty table of `count` entries, none stored yet, in the `capacity` bytes at `table`.
  * Answers 0, or -1 (nothing written) when `table` is null, `count` or `capacity` is negative, or
  * the entries do not fit. */
