@@ -79,15 +79,10 @@ rows_scanner::rows_scanner(conf_reader_t *cr, int fd, const separator_set &separ
                       ? split_batch::rows_most(wanted_.column_count())
                       : 1) {}
 
-void rows_scanner::batch_take() {
-    const uint32_t columns = wanted_.column_count();
-    const split_batch::row &taken = batch_.rows[batch_at_];
-    number_ += taken.passed;
-    lines_.consume(taken.length);
-    row_ = {{line_outcome::row, columns, taken.text_bytes},
-            batch_.texts_of(batch_at_, columns),
-            batch_.lengths_of(batch_at_, columns)};
-    ++batch_at_;
+scan_result rows_scanner::row_store_failed(uint32_t status) {
+    failure_print(status, row_.found, wanted_.column_count(), number_);
+    got_ = line_source::result::end;
+    return {status, number_};
 }
 
 bool rows_scanner::split_more(line_source::result &got) {
@@ -152,7 +147,7 @@ line_source::result rows_scanner::line_next() {
     }
 }
 
-scan_result rows_scanner::next() {
+scan_result rows_scanner::next_line() {
     while (got_ == line_source::result::piece) {
         if (skipping_ && lines_.unread_size() != 0) {
             const skip_filter filter = wanted_.filter(piece_most(room_.proven));

@@ -7,6 +7,7 @@
 #include "conf_reader.h"
 #include "line_source.hpp"
 #include "line_tokens.hpp"
+#include "row_store.hpp"
 #include "row_wanted.hpp"
 #include "separator_set.hpp"
 
@@ -51,8 +52,20 @@ public:
                  int32_t key_column, uint32_t start_line);
 
     // The next row wanted after the last one found: CONF_READER_OK with its line, or why the scan
-    // ended and where. Not to be called again once it answered anything else.
-    scan_result next();
+    // ended and where. Not to be called again once it answered anything else. The next row of a
+    // sequential scan's batch is taken here, inline in the loop; anything else by next_line().
+    scan_result next() {
+        if (wanted_.every_row() && batch_at_ < split_.rows) {
+            batch_take();
+            ++number_;
+            const uint32_t stored = row_store(cr_, row_);
+            if (stored != CONF_READER_OK) {
+                return row_store_failed(stored);
+            }
+            return {CONF_READER_OK, number_};
+        }
+        return next_line();
+    }
 
     // The row next() last found: its texts, NUL-terminated, valid until next() is called again.
     [[nodiscard]] const row_view &row() const { return row_; }
@@ -65,8 +78,21 @@ private:
     // Reads lines up to the next one that may matter (a row, or a malformed line) into row_,
     // counting the lines passed over: `piece` for one, else where the file ended.
     line_source::result line_next();
+    scan_result next_line();
+    // A row the table could not take: the scan ends there, saying so.
+    scan_result row_store_failed(uint32_t status);
+
     // The next row of the batch the last split left, into row_.
-    void batch_take();
+    void batch_take() {
+        const uint32_t columns = wanted_.column_count();
+        const split_batch::row &taken = batch_.rows[batch_at_];
+        number_ += taken.passed;
+        lines_.consume(taken.length);
+        row_ = {{line_outcome::row, columns, taken.text_bytes},
+                batch_.texts_of(batch_at_, columns),
+                batch_.lengths_of(batch_at_, columns)};
+        ++batch_at_;
+    }
     // Whether the next line is one for the tokenizer, after the rows of the last split: the lines
     // that split passed over are counted, and a new split is made when it stopped for no such line.
     [[nodiscard]] bool split_more(line_source::result &got);
