@@ -18,6 +18,7 @@
 #error "conf_reader.h needs C99 or later: its helpers are static inline functions"
 #else
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -278,6 +279,31 @@ typedef int (*conf_reader_row_fn)(void *context, conf_reader_t *cr, const char *
  * conf_reader_fetch. */
 uint32_t conf_reader_pass(conf_reader_t *cr, const char *separators, int32_t retries,
                           conf_reader_row_fn on_row, void *context);
+
+/* Reads every row of the `length` bytes at `text`, from their first line, in one pass: the rows,
+ * columns, diagnostics, statuses and line words are those conf_reader_pass gives over a file of
+ * the same bytes from its top. The reader must have a source set, for its column count and table;
+ * its path is not opened here (it names the text as column -1). The bytes need not end in a NUL
+ * and may hold any; they are read, never written, in pieces of 16 KiB copied into a buffer of the
+ * call's own, so the call's memory does not grow with `length`. Any row held before is dropped
+ * first. While `on_row` runs the reader holds the row, read from no file: its stamp is 0, and
+ * conf_reader_column_get answers its columns without looking at any file. Afterwards the reader
+ * holds the row `on_row` stopped at, or none; a sequential fetch then reads the reader's file from
+ * its top, answering CONF_READER_ERR_STALE first where a row of the text was held.
+ * Answers as conf_reader_pass does; CONF_READER_ERR_INVALID (nothing written) for a null `text`
+ * and whatever conf_reader_pass refuses. */
+uint32_t conf_reader_pass_text(conf_reader_t *cr, const char *text, size_t length,
+                               const char *separators, conf_reader_row_fn on_row, void *context);
+
+/* The same over the bytes read from `fd` to its end: a pipe, a socket, a terminal or a regular
+ * file, from where its offset stands. The descriptor is read, never closed or seeked; reads take
+ * up to 16 KiB at a time, so a pass stopped early has read at most 16 KiB past its row's line. A
+ * read that fails answers CONF_READER_ERR_SYSTEM + errno, the rows before it handed out: EBADF
+ * for a descriptor not open for reading, EAGAIN for a stream set non-blocking that has no bytes
+ * ready (the call waits for none). CONF_READER_ERR_INVALID (nothing written) for a negative
+ * `fd`. */
+uint32_t conf_reader_pass_fd(conf_reader_t *cr, int fd, const char *separators,
+                             conf_reader_row_fn on_row, void *context);
 
 /* The text of column `column`, counted from 0, of the current row, after checking that the file's
  * modification and status-change times have not moved since the row was read; column -1 is the

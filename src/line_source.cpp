@@ -74,18 +74,30 @@ line_source::result line_source::skip(uint32_t count, uint32_t &skipped) {
     return result::piece;
 }
 
+ssize_t line_source::source_read(char *into, size_t room) {
+    if (fd_ < 0) {
+        const size_t taken = std::min(room, text_left_);
+        std::memcpy(into, text_, taken);
+        text_ += taken;
+        text_left_ -= taken;
+        return static_cast<ssize_t>(taken);
+    }
+    ssize_t got = 0;
+    do {
+        got = ::read(fd_, into, room);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        error_ = errno;  // a stream set non-blocking that has no bytes yet fails so too (EAGAIN)
+    }
+    return got;
+}
+
 bool line_source::refill() {
     const auto kept = static_cast<size_t>(end_ - begin_);
     std::memmove(buffer_.data(), begin_, kept);
     begin_ = buffer_.data();
     char *tail = buffer_.data() + kept;
-    ssize_t got = 0;
-    do {
-        got = ::read(fd_, tail, kBufferSize - kept);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        error_ = errno;
-    }
+    const ssize_t got = source_read(tail, kBufferSize - kept);
     at_eof_ = got == 0;
     end_ = tail + std::max<ssize_t>(got, 0);
     zeros_after_end();

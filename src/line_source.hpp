@@ -1,6 +1,7 @@
-// The lines of an open file, cut exactly as a CONF_READER_LINE_MAX-byte fgets cuts them: pieces of
-// at most CONF_READER_LINE_MAX - 1 bytes up to and including the next line feed. Reads go straight
-// to the descriptor into a buffer on the caller's stack: no stdio and no heap.
+// The lines of an open file, a stream or bytes in memory, cut exactly as a
+// CONF_READER_LINE_MAX-byte fgets cuts them: pieces of at most CONF_READER_LINE_MAX - 1 bytes up to
+// and including the next line feed. Reads go straight to the descriptor (or copies from memory)
+// into a buffer on the caller's stack: no stdio and no heap.
 #ifndef CONF_READER_LINE_SOURCE_HPP
 #define CONF_READER_LINE_SOURCE_HPP
 
@@ -9,6 +10,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include <sys/types.h>
 
 namespace conf_reader_impl {
 
@@ -20,6 +23,13 @@ struct piece {
     size_t length;
 };
 
+// Where the bytes come from: a descriptor read to its end, or `length` bytes at `text`.
+struct byte_source {
+    int fd;  // -1 for bytes in memory
+    const char *text;
+    size_t length;
+};
+
 class line_source {
 public:
     enum class result { piece, end, error };
@@ -27,7 +37,10 @@ public:
     // buffer_ is left as it is but for the zeros past unread(): read() fills every byte before it
     // is looked at.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-    explicit line_source(int fd) : fd_(fd) { zeros_after_end(); }
+    explicit line_source(const byte_source &source)
+        : fd_(source.fd), text_(source.text), text_left_(source.length) {
+        zeros_after_end();
+    }
     line_source(const line_source &) = delete;
     line_source &operator=(const line_source &) = delete;
     ~line_source() = default;
@@ -68,7 +81,13 @@ private:
     static constexpr size_t kBufferSize = 16384;
     static_assert(kBufferSize > kPieceMax, "a whole piece must fit behind a partial one");
 
+    // The next bytes from the source into `into`, at most `room` of them: their count, 0 at the
+    // end, or -1 with error_ set.
+    ssize_t source_read(char *into, size_t room);
+
     int fd_;
+    const char *text_;
+    size_t text_left_;
     int error_ = 0;
     bool at_eof_ = false;
     std::array<char, kBufferSize + kOverread> buffer_;

@@ -12,5 +12,6 @@ CONF_READER_EXPORT uint32_t conf_reader_fetch(conf_reader_t *cr, const char *sep
     if (!is_reader(cr) || !has_source(cr) || separators == nullptr) {
         return CONF_READER_ERR_INVALID;
     }
-    return rows_read(cr, separators, key, key_column, retries, {nullptr, nullptr});
+    return rows_read(cr, separators, key, key_column, {true, retries, -1, nullptr, 0},
+                     {nullptr, nullptr});
 }

@@ -13,5 +13,6 @@ CONF_READER_EXPORT uint32_t conf_reader_pass(conf_reader_t *cr, const char *sepa
     if (!is_reader(cr) || !has_source(cr) || separators == nullptr || on_row == nullptr) {
         return CONF_READER_ERR_INVALID;
     }
-    return rows_read(cr, separators, nullptr, 0, retries, {on_row, context});
+    return rows_read(cr, separators, nullptr, 0, {true, retries, -1, nullptr, 0},
+                     {on_row, context});
 }

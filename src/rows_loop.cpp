@@ -1,12 +1,14 @@
-// The loop: the file opened and stamped, the start settled, then each row the scan finds held by
-// the reader, handed out, and dropped again; a failing line fails the reader there.
+// The loop: the file opened and stamped and the start settled (or the caller's stream or bytes
+// taken from their top), then each row the scan finds held by the reader, handed out, and dropped
+// again; a failing line fails the reader there.
 #include "rows_loop.hpp"
-#include "descriptor_guard.hpp"
 #include "reader_state.hpp"
 #include "reader_words.hpp"
 #include "rows_scan.hpp"
 #include "separator_set.hpp"
 #include "source_file.hpp"
+
+#include <unistd.h>
 
 #include <optional>
 
@@ -42,28 +44,68 @@ scan_start scan_begin(conf_reader_t *cr, const stamp &taken, bool sequential) {
     return {CONF_READER_OK, start_line};
 }
 
+// A source the loop opens itself, the reader's file, or one the caller holds, closed by whoever
+// opened it.
+class source_held {
+public:
+    explicit source_held(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    source_held(const source_held &) = delete;
+    source_held &operator=(const source_held &) = delete;
+    ~source_held() {
+        if (owned_) {
+            ::close(fd_);
+        }
+    }
+
+private:
+    int fd_;
+    bool owned_;
+};
+
+// A stream or bytes in memory bear no stamp: a row read from them is held with the stamp of no
+// file.
+constexpr stamp kNoFile{0, 0, 0};
+
 }  // namespace
 
 uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, int32_t key_column,
-                   int32_t retries, const row_handler &handler) {
-    const opened source = source_open(cr, retries);
-    if (source.status != CONF_READER_OK) {
-        return source.status;  // nothing changed: a held row stays readable
+                   const row_source &from, const row_handler &handler) {
+    opened source{from.fd, CONF_READER_OK, kNoFile, nullptr, 0};
+    uint32_t start_line = 0;
+    if (from.file) {
+        source = source_open(cr, from.retries);
+        if (source.status != CONF_READER_OK) {
+            return source.status;  // nothing changed: a held row stays readable
+        }
     }
-    const descriptor_guard closer(source.fd);
-    const scan_start start = scan_begin(cr, source.taken, key == nullptr);
-    if (start.status != CONF_READER_OK) {
-        return start.status;
+    const source_held closer(source.fd, from.file);
+    if (from.file) {
+        const scan_start start = scan_begin(cr, source.taken, key == nullptr);
+        if (start.status != CONF_READER_OK) {
+            return start.status;
+        }
+        start_line = start.start_line;
+    } else {
+        reader_rewind(cr);  // the caller's bytes are read from their top
     }
-    // The path does not change while the reader is unmoved: it is looked up once.
-    const std::optional<table_entry> path = table_entry_of(cr, 0);
-    if (!path) {
-        return CONF_READER_ERR_INVALID;  // source_open found the path: no reader gets here
+    // The path does not change while the reader is unmoved: its fingerprint is taken once, for a
+    // pass, where the file's opening found it (a stream's or a text's pass looks it up).
+    uint32_t path_length = 0;
+    uint64_t path_print = 0;
+    if (handler.on_row != nullptr) {
+        if (source.path == nullptr) {
+            const std::optional<table_entry> path = table_entry_of(cr, 0);
+            if (!path) {
+                return CONF_READER_ERR_INVALID;  // a damaged table
+            }
+            source.path = path->text;
+            source.path_length = path->length;
+        }
+        path_length = static_cast<uint32_t>(source.path_length);
+        path_print = path_print_of(source.path, source.path_length);
     }
-    const auto path_length = static_cast<uint32_t>(path->length);
-    const uint64_t path_print = path_print_of(path->text, path->length);
     const separator_set set(separators);
-    rows_scanner scan(cr, source.fd, set, key, key_column, start.start_line);
+    rows_scanner scan(cr, {source.fd, from.text, from.length}, set, key, key_column, start_line);
     for (;;) {
         const scan_result found = scan.next();
         if (found.status == CONF_READER_ERR_FORMAT || found.status == CONF_READER_ERR_NO_SPACE) {

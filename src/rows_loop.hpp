@@ -5,6 +5,7 @@
 
 #include "conf_reader.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace conf_reader_impl {
@@ -17,12 +18,22 @@ struct row_handler {
     void *context;
 };
 
-// Opens the reader's file, waiting up to `retries` seconds for it, starts where a sequential read
-// goes on (or at the top for `key`), and reads the rows wanted by `key` in `key_column` (null:
-// every row) under `separators`: the status a fetch or a pass answers, the reader's words written
-// to match. The reader and the arguments have been checked.
+// Where the loop reads rows: the reader's file, opened at its path (waiting up to `retries` seconds
+// while it does not exist) and started where a sequential read goes on, or at the top for a key;
+// or from the top of a descriptor the caller opened, or of `length` bytes at `text` (fd -1).
+struct row_source {
+    bool file;
+    int32_t retries;
+    int fd;
+    const char *text;
+    size_t length;
+};
+
+// Reads the rows wanted by `key` in `key_column` (null: every row) under `separators` from
+// `from`: the status a fetch or a pass answers, the reader's words written to match. The reader
+// and the arguments have been checked.
 uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, int32_t key_column,
-                   int32_t retries, const row_handler &handler);
+                   const row_source &from, const row_handler &handler);
 
 }  // namespace conf_reader_impl
 

@@ -63,11 +63,12 @@ line_taken line_settle(conf_reader_t *cr, const row_view &line, const row_wanted
 // batch_, tokens_ and copy_ are filled by each line read before any of them is looked at.
 // cppcheck-suppress uninitMemberVar
 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
-rows_scanner::rows_scanner(conf_reader_t *cr, int fd, const separator_set &separators,
-                           const char *key, int32_t key_column, uint32_t start_line)
+rows_scanner::rows_scanner(conf_reader_t *cr, const byte_source &source,
+                           const separator_set &separators, const char *key, int32_t key_column,
+                           uint32_t start_line)
     : cr_(cr),
       separators_(separators),
-      lines_(fd),
+      lines_(source),
       got_(lines_.skip(start_line, number_)),
       wanted_(cr, key, key_column),
       // A row of no column, or of more than a piece holds, is no row the masks can give.
@@ -77,7 +78,10 @@ rows_scanner::rows_scanner(conf_reader_t *cr, int fd, const separator_set &separ
       skipping_(!wanted_.every_row() && separators.vector_ready()),
       split_most_(wanted_.every_row() && splitter_ != nullptr
                       ? split_batch::rows_most(wanted_.column_count())
-                      : 1) {}
+                      : 1) {
+    // Nothing read yet, or lines skipped: the first split reads first only where nothing was.
+    split_.stop = lines_.unread_size() == 0 ? split_stop::more : split_stop::full;
+}
 
 scan_result rows_scanner::row_store_failed(uint32_t status) {
     failure_print(status, row_.found, wanted_.column_count(), number_);
@@ -101,6 +105,10 @@ bool rows_scanner::split_more(line_source::result &got) {
             cursor_.reset();  // the bytes move to the buffer's front
             if (!lines_.refill()) {
                 got = line_source::result::error;
+                return false;
+            }
+            if (lines_.at_eof() && lines_.unread_size() == 0) {
+                got = line_source::result::end;
                 return false;
             }
         }

@@ -43,13 +43,13 @@ struct scan_result {
     uint32_t line;
 };
 
-// Reads the open file `fd` from its first line, passing over its first `start_line` lines by count,
-// and finds the rows wanted by `key` (null: every row) in `key_column` one after another, each
-// stored in the table as the current row.
+// Reads `source` from its first line, passing over its first `start_line` lines by count, and finds
+// the rows wanted by `key` (null: every row) in `key_column` one after another, each stored in the
+// table as the current row.
 class rows_scanner {
 public:
-    rows_scanner(conf_reader_t *cr, int fd, const separator_set &separators, const char *key,
-                 int32_t key_column, uint32_t start_line);
+    rows_scanner(conf_reader_t *cr, const byte_source &source, const separator_set &separators,
+                 const char *key, int32_t key_column, uint32_t start_line);
 
     // The next row wanted after the last one found: CONF_READER_OK with its line, or why the scan
     // ended and where. Not to be called again once it answered anything else. The next row of a
@@ -109,8 +109,8 @@ private:
     // time where it stops; a sequential one splits a batch of rows at a time.
     bool skipping_;
     uint32_t split_most_;
-    split_result split_{split_stop::other, 0, 0, 0};  // the last split, with where it stopped
-    uint32_t batch_at_ = 0;                           // its rows handed out
+    split_result split_{split_stop::full, 0, 0, 0};  // the last split, with where it stopped
+    uint32_t batch_at_ = 0;                          // its rows handed out
     table_room room_{0, false};
     row_view row_{};
     // Filled before they are read: zeroing them would cost more than a short line.
@@ -120,9 +120,10 @@ private:
 };
 
 // The first row wanted, as a fetch reads it.
-inline scan_result rows_scan(conf_reader_t *cr, int fd, const separator_set &separators,
-                             const char *key, int32_t key_column, uint32_t start_line) {
-    rows_scanner scan(cr, fd, separators, key, key_column, start_line);
+inline scan_result rows_scan(conf_reader_t *cr, const byte_source &source,
+                             const separator_set &separators, const char *key, int32_t key_column,
+                             uint32_t start_line) {
+    rows_scanner scan(cr, source, separators, key, key_column, start_line);
     return scan.next();
 }
 

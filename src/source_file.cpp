@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace conf_reader_impl {
 namespace {
@@ -32,38 +33,42 @@ bool names_no_file(int error) { return error == ENXIO || error == ENODEV; }
 opened opened_stamped(int fd) {
     struct stat now {};
     if (::fstat(fd, &now) != 0) {
-        return {fd, CONF_READER_OK, {0, 0, errno}};
+        return {fd, CONF_READER_OK, {0, 0, errno}, nullptr, 0};
     }
     if (!readable_kind(now)) {
         ::close(fd);
-        return {-1, CONF_READER_ERR_NOT_FILE, {}};
+        return {-1, CONF_READER_ERR_NOT_FILE, {}, nullptr, 0};
     }
-    return {fd, CONF_READER_OK, stamp_of(now)};
+    return {fd, CONF_READER_OK, stamp_of(now), nullptr, 0};
 }
 
 }  // namespace
 
 opened source_open(const conf_reader_t *cr, int32_t retries) {
-    const char *path = table_text(cr, 0);
-    if (path == nullptr) {
-        return {-1, CONF_READER_ERR_INVALID, {}};  // a damaged table: no path to open
+    const std::optional<table_entry> entry = table_entry_of(cr, 0);
+    if (!entry) {
+        return {-1, CONF_READER_ERR_INVALID, {}, nullptr, 0};  // a damaged table: no path to open
     }
+    const char *path = entry->text;
     for (;;) {
         // Non-blocking, so that opening a FIFO with no writer returns; O_NOCTTY, so that a
         // terminal named by the path never becomes the caller's controlling terminal.
         const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd >= 0) {
-            return opened_stamped(fd);
+            opened source = opened_stamped(fd);
+            source.path = entry->text;
+            source.path_length = entry->length;
+            return source;
         }
         const int error = errno;
         if (error == EINTR) {
             continue;
         }
         if (names_no_file(error)) {
-            return {-1, CONF_READER_ERR_NOT_FILE, {}};
+            return {-1, CONF_READER_ERR_NOT_FILE, {}, nullptr, 0};
         }
         if (error != ENOENT || retries <= 0) {
-            return {-1, system_status(error), {}};
+            return {-1, system_status(error), {}, nullptr, 0};
         }
         ::sleep(1);
         --retries;
@@ -76,6 +81,9 @@ bool stamp_matches(const conf_reader_t *cr, const stamp &now) {
 }
 
 bool source_unchanged(const conf_reader_t *cr) {
+    if (word_get(cr, word::src_mtime) == 0 && word_get(cr, word::src_ctime) == 0) {
+        return true;  // a row read from a stream or from memory: no file to look at
+    }
     const char *path = table_text(cr, 0);
     struct stat now {};
     return path != nullptr && ::stat(path, &now) == 0 && stamp_matches(cr, stamp_of(now));

@@ -5,6 +5,7 @@
 
 #include "conf_reader.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace conf_reader_impl {
@@ -27,6 +28,8 @@ struct opened {
     int fd;
     uint32_t status;
     stamp taken;
+    const char *path;  // the path opened, where the table holds it
+    size_t path_length;
 };
 
 // Opens the source file close-on-exec and without blocking, waiting up to `retries` seconds while

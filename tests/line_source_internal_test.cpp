@@ -50,7 +50,7 @@ pieces fgets_pieces(const std::string &path) {
 // The pieces line_source cuts from `fd`, up to its end; `last` tells how it stopped.
 pieces source_pieces(int fd, line_source::result &last, int &error) {
     pieces seen;
-    line_source lines(fd);
+    line_source lines({fd, nullptr, 0});
     piece next{};
     while ((last = lines.next(next)) == line_source::result::piece) {
         EXPECT_LE(next.length, conf_reader_impl::kPieceMax);
@@ -181,7 +181,7 @@ TEST(LineSource, EmptyFileEndsAtOnceAndStaysEnded) {
     const temp_dir dir;
     const int fd = open(dir.write("empty.rows", "").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    line_source lines(fd);
+    line_source lines({fd, nullptr, 0});
     piece next{};
     EXPECT_EQ(lines.next(next), line_source::result::end);
     EXPECT_EQ(lines.next(next), line_source::result::end);
@@ -193,12 +193,12 @@ TEST(LineSource, FailingReadIsAnErrorNotTheEnd) {
     const temp_dir dir;
     const int fd = open(dir.path().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    line_source lines(fd);
+    line_source lines({fd, nullptr, 0});
     piece next{};
     EXPECT_EQ(lines.next(next), line_source::result::error);
     EXPECT_EQ(lines.error(), EISDIR);
     uint32_t skipped = 7;
-    line_source skipping(fd);
+    line_source skipping({fd, nullptr, 0});
     EXPECT_EQ(skipping.skip(3, skipped), line_source::result::error);
     EXPECT_EQ(skipped, 0U);
     EXPECT_EQ(skipping.error(), EISDIR);
@@ -227,7 +227,7 @@ void skip_check(const std::string &path, const pieces &all, uint32_t count) {
     SCOPED_TRACE(testing::Message() << "skipping " << count << " of " << all.size());
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    line_source lines(fd);
+    line_source lines({fd, nullptr, 0});
     uint32_t skipped = 99;
     const line_source::result got = lines.skip(count, skipped);
     piece next{};

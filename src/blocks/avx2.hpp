@@ -29,6 +29,8 @@ struct avx2 {
     static constexpr bool kRareByTest = false;
     // The key is probed at every byte, by the block's compares.
     static constexpr bool kKeyByStarts = false;
+    // A build of its own for each separator count.
+    static constexpr bool kPatternsAtRunTime = false;
 
     CONF_READER_AVX2 static vec load(const char *p) {
         vec v;

@@ -42,10 +42,17 @@ public:
           first_at_(probe.first),
           second_at_(probe.second),
           first_byte_(probe.first_byte),
-          second_byte_(probe.second_byte) {
+          second_byte_(probe.second_byte),
+          pattern_count_(separators.pattern_count()) {
         for (size_t i = 0; i < Patterns; ++i) {
             separators_[i] = Unit::splat(separators.patterns()[i][0]);
         }
+    }
+
+    // The separators compared: all the build was made for, or where the unit loops at run time,
+    // those of the set.
+    [[nodiscard]] size_t patterns() const {
+        return Unit::kPatternsAtRunTime ? pattern_count_ : Patterns;
     }
 
     // A block's masks, its line feeds added to the counters, which are summed every kSumBlocks
@@ -117,7 +124,7 @@ private:
     [[gnu::always_inline]] block_masks<word> masks_of(const char *p, bool count) {
         const block bytes = block::load(p);
         block separators = bytes.eq(separators_[0]);
-        for (size_t i = 1; i < Patterns; ++i) {
+        for (size_t i = 1; i < patterns(); ++i) {
             separators = separators.either(bytes.eq(separators_[i]));
         }
         const block feeds = bytes.eq(feed_);
@@ -163,6 +170,7 @@ private:
     size_t second_at_;
     char first_byte_;
     char second_byte_;
+    size_t pattern_count_;
     uint32_t counted_ = 0;
 };
 

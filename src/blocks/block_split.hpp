@@ -112,7 +112,10 @@ public:
     using vec = typename Unit::vec;
 
     [[gnu::always_inline]] explicit split_masks(const separator_set &separators)
-        : feed_(Unit::splat('\n')), hash_(Unit::splat('#')), zero_(Unit::zero()) {
+        : feed_(Unit::splat('\n')),
+          hash_(Unit::splat('#')),
+          zero_(Unit::zero()),
+          patterns_(Unit::kPatternsAtRunTime ? separators.pattern_count() : Patterns) {
         for (size_t i = 0; i < Patterns; ++i) {
             separators_[i] = Unit::splat(separators.patterns()[i][0]);
         }
@@ -127,7 +130,7 @@ public:
         const block bytes = block::load(p);
         const block feeds = bytes.eq(feed_);
         block stopping = feeds;
-        for (size_t i = 0; i < Patterns; ++i) {
+        for (size_t i = 0; i < patterns_; ++i) {
             stopping = stopping.either(bytes.eq(separators_[i]));
         }
         const block_word stops = stopping.mask();
@@ -162,6 +165,7 @@ private:
     vec feed_;
     vec hash_;
     vec zero_;
+    size_t patterns_;  // the separators compared: Patterns, or the set's where the unit loops
 };
 
 // Clears the cursor's bits up to and including `feed`, a line feed bit: the line it ends is taken.

@@ -55,10 +55,14 @@ size_t skip_dispatch(size_t patterns, uint32_t columns, Args &&...args) {
     return Skip<Patterns, Columns>::run(args...);
 }
 
-// Split<P>::run for `patterns` P (0 to 4).
-template <template <size_t> class Split>
+// Split<P>::run for `patterns` P (0 to 4), or the one build of a unit that loops over its
+// separators at run time.
+template <template <size_t> class Split, bool AtRunTime = false>
 split_fn split_pick(size_t patterns) {
     static_assert(separator_set::kPatternsMost == 4, "a splitter for each pattern count");
+    if constexpr (AtRunTime) {
+        return &Split<separator_set::kPatternsMost>::run;
+    }
     switch (patterns) {
         case 0:
             return &Split<0>::run;

@@ -23,6 +23,8 @@ struct neon {
     static constexpr bool kRareByTest = true;
     // The key is probed at every byte, by the block's compares.
     static constexpr bool kKeyByStarts = false;
+    // A build of its own for each separator count.
+    static constexpr bool kPatternsAtRunTime = false;
 
     CONF_READER_NEON static vec load(const char *p) {
         return vld1q_u8(reinterpret_cast<const uint8_t *>(p));

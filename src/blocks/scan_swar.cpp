@@ -38,11 +38,15 @@ struct swar_feeds {
 
 size_t blocks_skip_swar(const char *text, const separator_set &separators, const key_probe &probe,
                         const skip_plan<block_word> &plan, uint32_t columns, uint32_t &lines) {
-    return skip_dispatch<swar_skip>(separators.pattern_count(), columns, text, separators, probe,
-                                    plan, lines);
+    // One build for every separator count, which the unit loops over at run time.
+    static_assert(swar::kPatternsAtRunTime);
+    return skip_dispatch<swar_skip, separator_set::kPatternsMost>(
+        separator_set::kPatternsMost, columns, text, separators, probe, plan, lines);
 }
 
-split_fn split_swar(size_t patterns) { return split_pick<swar_split>(patterns); }
+split_fn split_swar(size_t patterns) {
+    return split_pick<swar_split, swar::kPatternsAtRunTime>(patterns);
+}
 
 size_t feeds_count_swar(const char *p, size_t length) { return swar_feeds::run(p, length); }
 

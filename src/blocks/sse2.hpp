@@ -23,6 +23,8 @@ struct sse2 {
     static constexpr bool kRareByTest = true;
     // The key is probed at every byte, by the block's compares.
     static constexpr bool kKeyByStarts = false;
+    // A build of its own for each separator count.
+    static constexpr bool kPatternsAtRunTime = false;
 
     CONF_READER_SSE2 static vec load(const char *p) {
         vec v;

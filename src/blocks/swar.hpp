@@ -25,6 +25,9 @@ struct swar {
     // The key is probed a byte at a time at the key column's starts, a few a block, rather than by
     // two more compares of every word.
     static constexpr bool kKeyByStarts = true;
+    // One build for every separator count, looped over at run time: the plain words' code is
+    // large, and the loop costs it little beside its compares.
+    static constexpr bool kPatternsAtRunTime = true;
 
     // Byte i of memory in byte i of the word's value, on either byte order.
     static vec load(const char *p) {
