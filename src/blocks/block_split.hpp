@@ -294,11 +294,14 @@ template <class Unit, size_t Patterns>
     // The cursor's bits below `at` are lines taken: a line's bits are those below its line feed.
     while (record != records_end) {
         char *const line = c.base + c.at;
-        if (line >= text_end) {
-            return {end_stop, static_cast<uint32_t>(record - batch.rows()), passed, done};
-        }
-        if (c.feeds == 0 && c.at != 0) {
-            masks.load(c, line, text_end, true);  // a block from the line's first byte
+        if (c.feeds == 0) {
+            // No line ends in the rest of the block (its bits past the text's end are clear).
+            if (line >= text_end) {
+                return {end_stop, static_cast<uint32_t>(record - batch.rows()), passed, done};
+            }
+            if (c.at != 0) {
+                masks.load(c, line, text_end, true);  // a block from the line's first byte
+            }
         }
         uint32_t bytes = 0;
         if (c.feeds == 0) {
