@@ -646,7 +646,9 @@ def test_watch_nothing_listed(tool, directory):
         err = b"conf-reader: " + path.encode() + err
         watched = Watched(tool, ["--watch"] + options + [path, "2"])
         if options:
-            time.sleep(1.2)  # well into the wait, which prints nothing
+            # Well into the wait, which prints nothing: a launcher (valgrind, an emulator) takes
+            # seconds to start the tool, which meanwhile dies of the signal as any program does.
+            time.sleep(6.0 if LAUNCHER else 1.2)
         else:
             watched.wait_for("err", err, "the first pass")
         got = watched.stop(signo)
