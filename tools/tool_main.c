@@ -83,7 +83,8 @@ int main(int argc, char **argv) {
         return TOOL_EXIT_ROWS;
     }
     /* Before a stream is opened: a FIFO's open waits for its writer. */
-    if (tool_source_is_stream(options.file) && tool_options_stream_check(&options) != 0) {
+    options.stream = tool_source_is_stream(options.file);
+    if (options.stream && tool_options_stream_check(&options) != 0) {
         return TOOL_EXIT_USAGE;
     }
     return (int)run(&options);

@@ -31,6 +31,7 @@ struct tool_options {
     int wait_given; /* -w was given, even as -w 0 */
     int json;
     int watch;
+    int stream; /* FILE is read as a stream (tool_source_is_stream), as found once at the start */
 };
 
 /* Fills `options` from the command line; decodes the -s value in place in `argv`. Answers 0, or

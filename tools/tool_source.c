@@ -88,7 +88,7 @@ uint32_t tool_source_open(struct tool_source *source, const struct tool_options 
         return CONF_READER_ERR_SYSTEM + ENOMEM;
     }
     uint32_t status = conf_reader_src_file_set(source->reader, options->file, options->columns);
-    if (status == CONF_READER_OK && tool_source_is_stream(options->file)) {
+    if (status == CONF_READER_OK && options->stream) {
         const int error = stream_open(source);
         status = error != 0 ? CONF_READER_ERR_SYSTEM + ((uint32_t)error & 0xFFF) : CONF_READER_OK;
     }

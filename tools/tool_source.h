@@ -31,7 +31,7 @@ struct tool_source {
  * an empty file. Any other path, one that names nothing yet included, is read as a file. */
 int tool_source_is_stream(const char *file);
 
-/* Sets up `source` for the options' file, taking no version; for a stream (tool_source_is_stream)
+/* Sets up `source` for the options' file, taking no version; for a stream (the options' `stream`)
  * it opens the stream, which for a FIFO waits for a writer, or connects to the socket. Answers
  * CONF_READER_OK, or the status of the failure (the buffer could not be had, the library refused
  * it, or the stream could not be opened). */
