@@ -82,5 +82,10 @@ int main(int argc, char **argv) {
         printf("conf-reader %s\n", CONF_READER_TOOL_VERSION);
         return TOOL_EXIT_ROWS;
     }
+    /* Before a stream is opened: a FIFO's open waits for its writer. */
+    options.stream = tool_source_is_stream(options.file);
+    if (options.stream && tool_options_stream_check(&options) != 0) {
+        return TOOL_EXIT_USAGE;
+    }
     return (int)run(&options);
 }

@@ -87,8 +87,12 @@ enum tool_exit tool_report_status(const struct tool_options *options, uint32_t s
             not_found_print(options);
             return TOOL_EXIT_NO_ROW;
         case CONF_READER_ERR_NOT_FILE:
+            /* A stream named from the start is read as one: the library meets another kind only
+             * where the path came to name it later. */
             tool_report_error(options->file,
-                              "not a regular file: a FIFO, a socket or a device is not read");
+                              options->watch || options->wait_given
+                                  ? "not a regular file, which -w and --watch need"
+                                  : "not a regular file: it changed as it was opened");
             return TOOL_EXIT_UNREADABLE;
         case CONF_READER_ERR_STALE:
             tool_report_error(options->file, "the file kept changing while it was read");
