@@ -34,11 +34,12 @@ int tool_source_is_stream(const char *file) {
 /* A socket by name is read as its server writes to the connection. */
 static int socket_connect(const char *path) {
     struct sockaddr_un address = {.sun_family = AF_UNIX};
-    if (strlen(path) >= sizeof address.sun_path) {
+    const size_t length = strlen(path);
+    if (length >= sizeof address.sun_path) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    strcpy(address.sun_path, path);
+    memcpy(address.sun_path, path, length + 1);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0 && connect(fd, (const struct sockaddr *)&address, sizeof address) != 0) {
         const int error = errno;
@@ -152,13 +153,11 @@ int tool_source_same(const struct tool_source *source) {
 
 uint32_t tool_source_pass(struct tool_source *source, conf_reader_row_fn on_row, void *context) {
     const char *separators = source->options->separators;
-    uint32_t status = CONF_READER_OK;
     conf_reader_rewind(source->reader);
-    if (source->stream >= 0) {
-        status = conf_reader_pass_fd(source->reader, source->stream, separators, on_row, context);
-    } else {
-        status = conf_reader_pass(source->reader, separators, 0, on_row, context);
-    }
+    const uint32_t status =
+        source->stream >= 0
+            ? conf_reader_pass_fd(source->reader, source->stream, separators, on_row, context)
+            : conf_reader_pass(source->reader, separators, 0, on_row, context);
     tool_capture_collect(source->capture);
     return status;
 }
