@@ -20,14 +20,14 @@ enum { OUTPUT_BUFFER = 64 * 1024 };
 
 static enum tool_exit run_once(struct tool_source *source, FILE *out) {
     struct tool_listing listing;
-    struct tool_pass pass;
+    struct tool_outcome outcome;
     if (source->options->mode == TOOL_CHECK) {
         return tool_check(source, out);
     }
     tool_source_wait(source, source->options->wait_seconds, 0);
     tool_listing_begin(&listing, out, source->options, "");
-    tool_round_run(source, &listing, 0, &pass);
-    return tool_report_pass(source->options, &pass, source->capture);
+    tool_round_run(source, &listing, 0, &outcome);
+    return tool_report_outcome(source->options, &outcome, source->capture);
 }
 
 /* The watch needs a second reader: see tool_watch.c. */
