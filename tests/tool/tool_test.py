@@ -375,7 +375,7 @@ def test_sources(tool):
 
 def peak_memory(tool, lines):
     """The tool's peak resident set in KiB, listing `lines` lines piped into it."""
-    process = subprocess.Popen([tool, "-", "2"], cwd=ROOT, stdin=subprocess.PIPE,
+    process = subprocess.Popen(command(tool, ["-", "2"]), cwd=ROOT, stdin=subprocess.PIPE,
                                stdout=subprocess.DEVNULL)
     block = b"".join(b"host%07d %d\n" % (i, i % 9000) for i in range(1000))
     for _ in range(lines // 1000):
