@@ -13,7 +13,7 @@ namespace bench {
 
 void column_get_cases_register(const row_files &files) {
     const row_file &file = files.all().front();
-    benchmark::RegisterBenchmark("stat", [&file](benchmark::State &state) {
+    case_register("stat", [&file](benchmark::State &state) {
         for (auto _ : state) {
             struct stat st {};
             if (::stat(file.path.c_str(), &st) != 0) {
@@ -23,9 +23,9 @@ void column_get_cases_register(const row_files &files) {
             benchmark::DoNotOptimize(st);
         }
     });
-    benchmark::RegisterBenchmark("column_get", [&file](benchmark::State &state) {
-        reader held(file.path);
-        const uint32_t found = reader_fetch_key(held.get(), file.last_key.c_str());
+    case_register("column_get", [&file](benchmark::State &state) {
+        reader held(file);
+        const uint32_t found = reader_fetch_key(held, file.last_key.c_str());
         if (found != CONF_READER_OK) {
             state.SkipWithError(("no row to read: " + test_support::status_name(found)).c_str());
             return;
@@ -42,7 +42,7 @@ void column_get_cases_register(const row_files &files) {
         }
         allocations_record(state, before, 1);
     });
-    reference_set("column_get", "stat", 1);
+    reference_add("column_get", "stat", 1);
 }
 
 }  // namespace bench

@@ -5,34 +5,19 @@
 #include "measured.hpp"
 #include "ratio_report.hpp"
 
-#include <conf_reader.hpp>
-
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
 namespace bench {
 namespace {
 
 void cxx_pass_case(benchmark::State &state, const row_file &file) {
-    confr::reader<4096> rd{{" \t"}};
-    if (rd.open(file.path, kColumns)) {
-        state.SkipWithError("cannot set the source");
-        return;
-    }
-    row_copy copy{};
+    cxx_reader held(file);
     const uint64_t before = test_support::heap_calls_made().allocations;
     for (auto _ : state) {
         uint32_t rows = 0;
-        const confr::error err = rd.pass([&copy, &rows](const confr::row_view &r) {
-            for (size_t i = 0; i < kColumnsCopied; ++i) {
-                const std::string_view column = r[i];
-                std::memcpy(copy.columns[i].data(), column.data(), column.size());
-                copy.columns[i][column.size()] = '\0';
-            }
-            ++rows;
-        });
+        const confr::error err = cxx_pass(held, rows);
         if (err || rows != file.rows) {
             state.SkipWithError(("the pass ended with " + std::string(err.text()) + " after " +
                                  std::to_string(rows) + " rows")
@@ -40,7 +25,6 @@ void cxx_pass_case(benchmark::State &state, const row_file &file) {
             break;
         }
     }
-    benchmark::DoNotOptimize(copy);
     allocations_record(state, before, 1);
 }
 
@@ -48,10 +32,9 @@ void cxx_pass_case(benchmark::State &state, const row_file &file) {
 
 void cxx_pass_cases_register(const row_files &files) {
     for (const row_file &file : files.all()) {
-        const std::string lines = std::to_string(file.lines);
-        const std::string name = "cxx_pass/" + lines;
-        benchmark::RegisterBenchmark(name.c_str(), cxx_pass_case, file);
-        reference_set(name, "pass/" + lines, 1);
+        const std::string name = "cxx_pass/" + file.label();
+        case_register(name, cxx_pass_case, file);
+        reference_add(name, "pass/" + file.label(), 1);
     }
 }
 

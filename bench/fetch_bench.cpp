@@ -20,10 +20,10 @@ constexpr uint32_t kFetchLoopLinesTimed = 10000;
 constexpr uint32_t kFetchLoopLinesMost = 100000;
 
 void key_case(benchmark::State &state, const row_file &file, const std::string &key) {
-    reader held(file.path);
+    reader held(file);
     const uint64_t before = test_support::heap_calls_made().allocations;
     for (auto _ : state) {
-        const uint32_t status = reader_fetch_key(held.get(), key.c_str());
+        const uint32_t status = reader_fetch_key(held, key.c_str());
         if (status != CONF_READER_OK) {
             state.SkipWithError(
                 ("the keyed fetch answered " + test_support::status_name(status)).c_str());
@@ -34,11 +34,11 @@ void key_case(benchmark::State &state, const row_file &file, const std::string &
 }
 
 void fetch_loop_case(benchmark::State &state, const row_file &file) {
-    reader held(file.path);
+    reader held(file);
     const uint64_t before = test_support::heap_calls_made().allocations;
     for (auto _ : state) {
         uint32_t rows = 0;
-        const uint32_t status = reader_fetch_loop(held.get(), rows);
+        const uint32_t status = reader_fetch_loop(held, rows);
         if (status != CONF_READER_ERR_NOT_FOUND || rows != file.rows) {
             state.SkipWithError(("the pass ended with " + test_support::status_name(status) +
                                  " after " + std::to_string(rows) + " rows")
@@ -58,8 +58,8 @@ void fetch_cases_register(const row_files &files) {
             {"first", &file.first_key}, {"middle", &file.middle_key}, {"last", &file.last_key}};
         for (const auto &[which, key] : keys) {
             const std::string name = std::string("fetch_key_") + which + "/" + lines;
-            benchmark::RegisterBenchmark(name.c_str(), key_case, file, *key);
-            reference_set(name, floor_name(file), 1);
+            case_register(name, key_case, file, *key);
+            reference_add(name, floor_name(file), 1);
         }
     }
     for (const row_file &file : files.all()) {
@@ -67,12 +67,12 @@ void fetch_cases_register(const row_files &files) {
             continue;  // a million lines would take half an hour a pass
         }
         std::string name = "fetch_loop/" + std::to_string(file.lines);
-        auto *registered = benchmark::RegisterBenchmark(name.c_str(), fetch_loop_case, file);
+        auto *registered = case_register(name, fetch_loop_case, file);
         if (file.lines > kFetchLoopLinesTimed) {
             registered->Iterations(1)->Repetitions(1);  // seconds a pass: one is enough
             name += "/iterations:1/repeats:1";          // the name it is reported under
         }
-        reference_set(name, floor_name(file), file.rows + 1.0);
+        reference_add(name, floor_name(file), file.rows + 1.0);
     }
 }
 

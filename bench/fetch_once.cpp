@@ -8,8 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,26 +36,44 @@ long floor_call(const bench::row_file &file, const std::string & /*key*/) {
 }
 
 long key_call(const bench::row_file &file, const std::string &key) {
-    static bench::reader held(file.path);
-    return bench::reader_fetch_key(held.get(), key.c_str()) == CONF_READER_OK ? 1 : -1;
+    static bench::reader held(file);
+    return bench::reader_fetch_key(held, key.c_str()) == CONF_READER_OK ? 1 : -1;
 }
 
 long pass_call(const bench::row_file &file, const std::string & /*key*/) {
-    static bench::reader held(file.path);
+    static bench::reader held(file);
     uint32_t rows = 0;
-    const uint32_t status = bench::reader_pass(held.get(), rows);
+    const uint32_t status = bench::reader_pass(held, rows);
     return status == CONF_READER_ERR_NOT_FOUND && rows == file.rows ? 1 : -1;
 }
 
-long fetch_loop_call(const bench::row_file &file, const std::string & /*key*/) {
-    static bench::reader held(file.path);
+long pass_empty_call(const bench::row_file &file, const std::string & /*key*/) {
+    static bench::reader held(file);
     uint32_t rows = 0;
-    const uint32_t status = bench::reader_fetch_loop(held.get(), rows);
+    const uint32_t status = bench::reader_pass_empty(held, rows);
+    return status == CONF_READER_ERR_NOT_FOUND && rows == file.rows ? 1 : -1;
+}
+
+long cxx_pass_call(const bench::row_file &file, const std::string & /*key*/) {
+    static bench::cxx_reader held(file);
+    uint32_t rows = 0;
+    const confr::error err = bench::cxx_pass(held, rows);
+    return !err && rows == file.rows ? 1 : -1;
+}
+
+long fetch_loop_call(const bench::row_file &file, const std::string & /*key*/) {
+    static bench::reader held(file);
+    uint32_t rows = 0;
+    const uint32_t status = bench::reader_fetch_loop(held, rows);
     return status == CONF_READER_ERR_NOT_FOUND && rows == file.rows ? 1 : -1;
 }
 
 long hand_loop_rows_call(const bench::row_file &file, const std::string & /*key*/) {
-    return bench::hand_loop_rows(file.path.c_str()) == file.rows ? 1 : -1;
+    return bench::hand_loop_rows(file) == file.rows ? 1 : -1;
+}
+
+long getline_rows_call(const bench::row_file &file, const std::string & /*key*/) {
+    return bench::getline_rows(file) == file.rows ? 1 : -1;
 }
 
 long hand_loop_call(const bench::row_file &file, const std::string &key) {
@@ -68,8 +86,8 @@ long mntent_call(const bench::row_file &file, const std::string &key) {
 
 // Column 1 of the row a first keyed fetch found.
 long column_get_call(const bench::row_file &file, const std::string &key) {
-    static bench::reader held(file.path);
-    static const bool found = bench::reader_fetch_key(held.get(), key.c_str()) == CONF_READER_OK;
+    static bench::reader held(file);
+    static const bool found = bench::reader_fetch_key(held, key.c_str()) == CONF_READER_OK;
     uint32_t status = 0;
     return found && conf_reader_column_get(held.get(), 1, &status) != nullptr ? 1 : -1;
 }
@@ -101,18 +119,26 @@ struct named_call {
 };
 
 constexpr named_call kCalls[] = {
-    {"floor", floor_call},         {"key", key_call},
-    {"pass", pass_call},           {"fetch_loop", fetch_loop_call},
-    {"hand_loop", hand_loop_call}, {"hand_loop_rows", hand_loop_rows_call},
-    {"getmntent_r", mntent_call},  {"column_get", column_get_call},
+    {"floor", floor_call},
+    {"key", key_call},
+    {"pass", pass_call},
+    {"pass_empty", pass_empty_call},
+    {"cxx_pass", cxx_pass_call},
+    {"fetch_loop", fetch_loop_call},
+    {"hand_loop", hand_loop_call},
+    {"hand_loop_rows", hand_loop_rows_call},
+    {"getline_rows", getline_rows_call},
+    {"getmntent_r", mntent_call},
+    {"column_get", column_get_call},
     {"stat", stat_call},
 };
 
 int usage() {
     std::fputs(
-        "usage: conf_reader_fetch_once "
-        "floor|key|pass|fetch_loop|hand_loop|hand_loop_rows|getmntent_r|column_get|stat LINES "
-        "[first|middle|last [TIMES]]\n",
+        "usage: conf_reader_fetch_once CASE [SHAPE/]LINES [first|middle|last [TIMES]]\n"
+        "  CASE: floor key pass pass_empty cxx_pass fetch_loop hand_loop hand_loop_rows\n"
+        "        getline_rows getmntent_r column_get stat\n"
+        "  SHAPE: spaced3 (the default), tab4, colon7\n",
         stderr);
     return 2;
 }
@@ -124,7 +150,7 @@ int main(int argc, char **argv) {
         return usage();
     }
     const std::string_view name = argv[1];
-    const auto lines = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    const std::optional<bench::file_wanted> wanted = bench::file_wanted_parse(argv[2]);
     const std::string_view which = argc >= 4 ? argv[3] : "last";
     const long times = argc == 5 ? std::strtol(argv[4], nullptr, 10) : 0;
     call_fn call = nullptr;
@@ -133,26 +159,26 @@ int main(int argc, char **argv) {
             call = candidate.call;
         }
     }
-    if (call == nullptr || lines == 0) {
+    if (call == nullptr || !wanted) {
         return usage();
     }
-    const bench::row_files files({lines});
-    const bench::row_file &file = files.of(lines);
+    const bench::row_files files(std::vector<bench::file_wanted>{*wanted});
+    const bench::row_file &file = files.all().front();
     const std::string &key = which == "first"    ? file.first_key
                              : which == "middle" ? file.middle_key
                                                  : file.last_key;
     floor_buffer.resize(file.bytes);
     if (call(file, key) < 0 || measured_call(call, file, key) < 0) {
-        std::fprintf(stderr, "%s on %u lines failed\n", argv[1], lines);
+        std::fprintf(stderr, "%s on %s failed\n", argv[1], argv[2]);
         return 1;
     }
     if (times > 0) {
         const double ns = timed(call, file, key, times);
         if (ns < 0) {
-            std::fprintf(stderr, "%s on %u lines failed\n", argv[1], lines);
+            std::fprintf(stderr, "%s on %s failed\n", argv[1], argv[2]);
             return 1;
         }
-        std::printf("%s/%u %.0f ns a call (CPU time, mean of %ld)\n", argv[1], lines, ns, times);
+        std::printf("%s/%s %.0f ns a call (CPU time, mean of %ld)\n", argv[1], argv[2], ns, times);
     }
     return 0;
 }

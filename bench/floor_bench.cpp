@@ -17,11 +17,11 @@ constexpr size_t kChunks[] = {1024, 2048, 4096, 8192, 16384};
 
 }  // namespace
 
-std::string floor_name(const row_file &file) { return "floor/" + std::to_string(file.lines); }
+std::string floor_name(const row_file &file) { return "floor/" + file.label(); }
 
 void floor_cases_register(const row_files &files) {
     for (const row_file &file : files.all()) {
-        benchmark::RegisterBenchmark(floor_name(file).c_str(), [&file](benchmark::State &state) {
+        case_register(floor_name(file), [&file](benchmark::State &state) {
             std::vector<char> buffer(file.bytes);
             for (auto _ : state) {
                 if (floor_read(file.path.c_str(), buffer) != static_cast<long>(file.bytes)) {
@@ -32,14 +32,16 @@ void floor_cases_register(const row_files &files) {
             state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(file.bytes));
         });
     }
+}
+
+void chunk_cases_register(const row_files &files) {
     for (const row_file &file : files.all()) {
         if (file.lines < 1000) {
             continue;  // a file that fits one buffer reads the same whatever its size
         }
         for (const size_t chunk : kChunks) {
-            const std::string name =
-                "read_by_" + std::to_string(chunk) + "/" + std::to_string(file.lines);
-            benchmark::RegisterBenchmark(name.c_str(), [&file, chunk](benchmark::State &state) {
+            const std::string name = "read_by_" + std::to_string(chunk) + "/" + file.label();
+            case_register(name, [&file, chunk](benchmark::State &state) {
                 std::vector<char> buffer(chunk);
                 for (auto _ : state) {
                     if (chunked_read(file.path.c_str(), buffer) != static_cast<long>(file.bytes)) {
@@ -48,7 +50,7 @@ void floor_cases_register(const row_files &files) {
                     }
                 }
             });
-            reference_set(name, floor_name(file), 1);
+            reference_add(name, floor_name(file), 1);
         }
     }
 }

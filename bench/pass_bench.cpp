@@ -1,5 +1,6 @@
-// A whole pass in one call of conf_reader_pass against the hand loop over fgets and strtok_r, each
-// copying every row's columns out, as a caller that keeps them would.
+// A whole pass in one call of conf_reader_pass against loops by hand, each copying every row's
+// columns out, as a caller that keeps them would: fgets and strtok_r on every file, getline and
+// memchr where one character splits the columns, and the pass with an empty callback beside them.
 #include "bench_cases.hpp"
 #include "heap_count.hpp"
 #include "measured.hpp"
@@ -13,12 +14,15 @@
 namespace bench {
 namespace {
 
-void pass_case(benchmark::State &state, const row_file &file) {
-    reader held(file.path);
+using pass_fn = uint32_t (*)(reader &, uint32_t &);
+using loop_fn = uint32_t (*)(const row_file &);
+
+void pass_case(benchmark::State &state, pass_fn pass, const row_file &file) {
+    reader held(file);
     const uint64_t before = test_support::heap_calls_made().allocations;
     for (auto _ : state) {
         uint32_t rows = 0;
-        const uint32_t status = reader_pass(held.get(), rows);
+        const uint32_t status = pass(held, rows);
         if (status != CONF_READER_ERR_NOT_FOUND || rows != file.rows) {
             state.SkipWithError(("the pass ended with " + test_support::status_name(status) +
                                  " after " + std::to_string(rows) + " rows")
@@ -29,10 +33,10 @@ void pass_case(benchmark::State &state, const row_file &file) {
     allocations_record(state, before, 1);
 }
 
-void hand_loop_rows_case(benchmark::State &state, const row_file &file) {
+void loop_case(benchmark::State &state, loop_fn loop, const row_file &file) {
     const uint64_t before = test_support::heap_calls_made().allocations;
     for (auto _ : state) {
-        if (hand_loop_rows(file.path.c_str()) != file.rows) {
+        if (loop(file) != file.rows) {
             state.SkipWithError("the hand loop read another number of rows");
             break;
         }
@@ -44,13 +48,26 @@ void hand_loop_rows_case(benchmark::State &state, const row_file &file) {
 
 void pass_cases_register(const row_files &files) {
     for (const row_file &file : files.all()) {
-        const std::string lines = std::to_string(file.lines);
-        const std::string hand = "hand_loop_rows/" + lines;
-        benchmark::RegisterBenchmark(hand.c_str(), hand_loop_rows_case, file);
-        reference_set(hand, floor_name(file), 1);
-        const std::string pass = "pass/" + lines;
-        benchmark::RegisterBenchmark(pass.c_str(), pass_case, file);
-        reference_set(pass, hand, 1);
+        const std::string hand = "hand_loop_rows/" + file.label();
+        case_register(hand, loop_case, hand_loop_rows, file);
+        reference_add(hand, floor_name(file), 1);
+        const std::string pass = "pass/" + file.label();
+        case_register(pass, pass_case, reader_pass, file);
+        reference_add(pass, hand, 1);
+    }
+}
+
+void pass_peer_cases_register(const row_files &files) {
+    for (const row_file &file : files.all()) {
+        const std::string hand = "hand_loop_rows/" + file.label();
+        const std::string getline = "getline_rows/" + file.label();
+        case_register(getline, loop_case, getline_rows, file);
+        reference_add(getline, hand, 1);
+        reference_add("pass/" + file.label(), getline, 1);
+        const std::string empty = "pass_empty/" + file.label();
+        case_register(empty, pass_case, reader_pass_empty, file);
+        reference_add(empty, hand, 1);
+        reference_add(empty, getline, 1);
     }
 }
 

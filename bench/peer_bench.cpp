@@ -33,8 +33,8 @@ void peer_cases_register(const row_files &files) {
     for (const auto &[prefix, find] : peers) {
         for (const row_file &file : files.all()) {
             const std::string name = prefix + std::to_string(file.lines);
-            benchmark::RegisterBenchmark(name.c_str(), peer_case, find, file);
-            reference_set(name, floor_name(file), 1);
+            case_register(name, peer_case, find, file);
+            reference_add(name, floor_name(file), 1);
         }
     }
 }

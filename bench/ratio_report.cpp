@@ -20,9 +20,22 @@ struct reference {
     double times;
 };
 
-std::map<std::string, reference> &references() {
-    static std::map<std::string, reference> all;
+std::map<std::string, std::vector<reference>> &references() {
+    static std::map<std::string, std::vector<reference>> all;
     return all;
+}
+
+std::vector<std::string> &listed() {
+    static std::vector<std::string> all;
+    return all;
+}
+
+// Whether the reported name is that of the listed case: the same, or it with the suffix Google
+// Benchmark adds for a fixed count of iterations or repetitions (`/iterations:1/repeats:1`).
+bool reported_as(const std::string &reported, const std::string &name) {
+    const std::string prefix = name + "/";
+    return reported == name || (reported.compare(0, prefix.size(), prefix) == 0 &&
+                                reported.find(':', prefix.size()) != std::string::npos);
 }
 
 constexpr const char *kAllocCounter = "allocs/call";
@@ -39,6 +52,22 @@ std::string time_text(double seconds) {
         std::snprintf(text, sizeof text, "%.2f s", seconds);
     }
     return text;
+}
+
+std::string number_text(double value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// The reference as the summary names it: `N x name` when it is weighed against N runs of it.
+std::string against_text(const reference &ref) {
+    if (ref.times == 1) {
+        return ref.name;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%.0f x ", ref.times);
+    return text + ref.name;
 }
 
 // The path the library's scan takes on this processor, asked of the C library as the library asks
@@ -63,8 +92,10 @@ const char *vector_path_name() {
 
 }  // namespace
 
-void reference_set(const std::string &name, const std::string &reference_name, double times) {
-    references()[name] = {reference_name, times};
+void case_list(const std::string &name) { listed().push_back(name); }
+
+void reference_add(const std::string &name, const std::string &reference_name, double times) {
+    references()[name].push_back({reference_name, times});
 }
 
 void allocations_record(benchmark::State &state, uint64_t before, double calls_per_iteration) {
@@ -121,38 +152,43 @@ void ratio_reporter::summary_print(std::FILE *out) const {
         out,
         "\nMedian CPU time per iteration, and its ratio to the reference measured in this run\n");
     std::fprintf(out, "The library's scan ran on the %s path\n", vector_path_name());
-    std::fprintf(out, "%-26s %12s  %-22s %8s %10s\n", "case", "time", "reference", "ratio",
+    std::fprintf(out, "%-30s %12s  %-30s %8s %10s\n", "case", "time", "reference", "ratio",
                  "allocs/call");
-    for (const std::string &name : order_) {
-        const double seconds = seconds_of(name);
-        if (seconds < 0) {
-            continue;
-        }
-        std::string against = "-";
-        std::string ratio = "-";
-        const auto ref = references().find(name);
-        if (ref != references().end()) {
-            char text[48];
-            if (ref->second.times == 1) {
-                std::snprintf(text, sizeof text, "%s", ref->second.name.c_str());
-            } else {
-                std::snprintf(text, sizeof text, "%.0f x %s", ref->second.times,
-                              ref->second.name.c_str());
-            }
-            against = text;
-            const double base = seconds_of(ref->second.name);
-            if (base > 0) {
-                std::snprintf(text, sizeof text, "%.2f", seconds / (base * ref->second.times));
-                ratio = text;
+    std::vector<bool> printed(order_.size(), false);
+    for (const std::string &name : listed()) {
+        for (size_t i = 0; i < order_.size(); ++i) {
+            if (!printed[i] && reported_as(order_[i], name)) {
+                case_print(out, order_[i]);
+                printed[i] = true;
             }
         }
-        const double allocs = cases_.at(name).allocations;
-        char allocs_text[24] = "-";
-        if (allocs >= 0) {
-            std::snprintf(allocs_text, sizeof allocs_text, "%.2f", allocs);
+    }
+    for (size_t i = 0; i < order_.size(); ++i) {
+        if (!printed[i]) {
+            case_print(out, order_[i]);
         }
-        std::fprintf(out, "%-26s %12s  %-22s %8s %10s\n", name.c_str(), time_text(seconds).c_str(),
-                     against.c_str(), ratio.c_str(), allocs_text);
+    }
+}
+
+void ratio_reporter::case_print(std::FILE *out, const std::string &name) const {
+    const double seconds = seconds_of(name);
+    if (seconds < 0) {
+        return;
+    }
+    const double allocs = cases_.at(name).allocations;
+    const std::string allocs_text = allocs >= 0 ? number_text(allocs) : "-";
+    const auto found = references().find(name);
+    if (found == references().end()) {
+        std::fprintf(out, "%-30s %12s  %-30s %8s %10s\n", name.c_str(), time_text(seconds).c_str(),
+                     "-", "-", allocs_text.c_str());
+        return;
+    }
+    // A line for each reference, the case's name repeated, so that each line stands alone.
+    for (const reference &ref : found->second) {
+        const double base = seconds_of(ref.name);
+        const std::string ratio = base > 0 ? number_text(seconds / (base * ref.times)) : "-";
+        std::fprintf(out, "%-30s %12s  %-30s %8s %10s\n", name.c_str(), time_text(seconds).c_str(),
+                     against_text(ref).c_str(), ratio.c_str(), allocs_text.c_str());
     }
 }
 

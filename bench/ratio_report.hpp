@@ -10,12 +10,26 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
 
-// Case `name` is to be weighed against `times` runs of case `reference`.
-void reference_set(const std::string &name, const std::string &reference, double times);
+// Lists a case for the summary, which prints the cases in the order they were listed, whatever
+// order the interleaved runs reported them in.
+void case_list(const std::string &name);
+
+// Registers case `name` with Google Benchmark, `args` as RegisterBenchmark takes them, and lists
+// it.
+template <class... Args>
+benchmark::internal::Benchmark *case_register(const std::string &name, Args &&...args) {
+    case_list(name);
+    return benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...);
+}
+
+// Case `name` is to be weighed against `times` runs of case `reference`; a case may be weighed
+// against several, each ratio printed on a line of its own.
+void reference_add(const std::string &name, const std::string &reference, double times);
 
 // Records heap allocations per call in the case's counters; `before` is the count of allocations
 // made before its loop (test_support::heap_calls_made).
@@ -34,6 +48,7 @@ private:
         double allocations = -1;      // the most of any run; -1 when not counted
     };
     double seconds_of(const std::string &name) const;
+    void case_print(std::FILE *out, const std::string &name) const;
 
     std::map<std::string, measured> cases_;
     std::vector<std::string> order_;

@@ -1,29 +1,31 @@
 // The library's side of the measurements: a keyed fetch, and a whole pass a fetch a row or in one
 // call.
 #include "measured.hpp"
-#include "row_files.hpp"
 
 #include <cstring>
 #include <stdexcept>
 
 namespace bench {
 
-reader::reader(const std::string &path)
-    : cr_(conf_reader_prepare(buffer_.data(), static_cast<uint32_t>(buffer_.size()))) {
-    if (conf_reader_src_file_set(cr_, path.c_str(), kColumns) != CONF_READER_OK) {
-        throw std::runtime_error("cannot set the source " + path);
+reader::reader(const row_file &file)
+    : cr_(conf_reader_prepare(buffer_.data(), static_cast<uint32_t>(buffer_.size()))),
+      separators_(file.shape.separators),
+      columns_(file.shape.columns) {
+    if (conf_reader_src_file_set(cr_, file.path.c_str(), columns_) != CONF_READER_OK) {
+        throw std::runtime_error("cannot set the source " + file.path);
     }
 }
 
-uint32_t reader_fetch_key(conf_reader_t *cr, const char *key) {
-    return conf_reader_fetch(cr, kSeparators, key, 0, 0);
+uint32_t reader_fetch_key(reader &held, const char *key) {
+    return conf_reader_fetch(held.get(), held.separators(), key, 0, 0);
 }
 
-uint32_t reader_fetch_loop(conf_reader_t *cr, uint32_t &rows) {
-    conf_reader_rewind(cr);
+uint32_t reader_fetch_loop(reader &held, uint32_t &rows) {
+    conf_reader_rewind(held.get());
     rows = 0;
     uint32_t status = CONF_READER_OK;
-    while ((status = conf_reader_fetch(cr, kSeparators, nullptr, 0, 0)) == CONF_READER_OK) {
+    while ((status = conf_reader_fetch(held.get(), held.separators(), nullptr, 0, 0)) ==
+           CONF_READER_OK) {
         ++rows;
     }
     return status;
@@ -33,12 +35,13 @@ namespace {
 
 struct pass_state {
     row_copy copy;
+    size_t columns;
     uint32_t rows;
 };
 
 int row_copied(void *context, conf_reader_t * /*cr*/, const char *const *columns) {
     auto &state = *static_cast<pass_state *>(context);
-    for (size_t i = 0; i < kColumnsCopied; ++i) {
+    for (size_t i = 0; i < state.columns; ++i) {
         const size_t length = std::strlen(columns[i]);
         std::memcpy(state.copy.columns[i].data(), columns[i], length + 1);
     }
@@ -46,14 +49,26 @@ int row_copied(void *context, conf_reader_t * /*cr*/, const char *const *columns
     return 0;
 }
 
-}  // namespace
+int row_counted(void *context, conf_reader_t * /*cr*/, const char *const * /*columns*/) {
+    ++static_cast<pass_state *>(context)->rows;
+    return 0;
+}
 
-uint32_t reader_pass(conf_reader_t *cr, uint32_t &rows) {
-    conf_reader_rewind(cr);
+uint32_t pass_with(reader &held, conf_reader_row_fn on_row, uint32_t &rows) {
+    conf_reader_rewind(held.get());
     pass_state state{};
-    const uint32_t status = conf_reader_pass(cr, kSeparators, 0, row_copied, &state);
+    state.columns = static_cast<size_t>(held.columns());
+    const uint32_t status = conf_reader_pass(held.get(), held.separators(), 0, on_row, &state);
     rows = state.rows;
     return status;
+}
+
+}  // namespace
+
+uint32_t reader_pass(reader &held, uint32_t &rows) { return pass_with(held, row_copied, rows); }
+
+uint32_t reader_pass_empty(reader &held, uint32_t &rows) {
+    return pass_with(held, row_counted, rows);
 }
 
 }  // namespace bench

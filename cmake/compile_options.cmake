@@ -16,16 +16,30 @@ function(conf_reader_warnings target)
     $<$<COMPILE_LANGUAGE:C>:-Wstrict-prototypes -Wmissing-prototypes>)
 endfunction()
 
-# A shared library with a plain C interface: no exceptions, no RTTI, nothing exported but what
-# its version script names, and no C++ runtime library among its needs.
-function(conf_reader_c_library target version_script)
+# The code of a library with a plain C interface, compiled into it or into objects it links: no
+# exceptions, no RTTI, nothing visible outside the library unless marked so.
+function(conf_reader_c_code target)
   conf_reader_warnings(${target})
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fvisibility=hidden
                                            -fvisibility-inlines-hidden)
+endfunction()
+
+# A shared library with a plain C interface: its code as above, nothing exported but what its
+# version script names, and no C++ runtime library among its needs.
+function(conf_reader_c_library target version_script)
+  conf_reader_c_code(${target})
   target_link_options(${target} PRIVATE
     "LINKER:--version-script=${version_script}" "LINKER:--as-needed" "LINKER:-z,noexecstack"
     "LINKER:-z,relro" "LINKER:-z,now" $<$<NOT:$<BOOL:${CONF_READER_SANITIZE}>>:LINKER:-z,defs>)
   set_target_properties(${target} PROPERTIES
     LINKER_LANGUAGE C  # the C driver links no C++ runtime
     LINK_DEPENDS "${version_script}")
+endfunction()
+
+# The code that checks ours (tests, their support, examples, benchmarks, fuzz targets and
+# GoogleTest), from the folder this is called in down: debug information of line tables only,
+# enough for every backtrace, sanitizer report and valgrind stack, which compiles in about a third
+# less time than full information. The library and the tool keep what the build type gives them.
+function(conf_reader_checking_code)
+  add_compile_options(-g1)
 endfunction()

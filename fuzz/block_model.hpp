@@ -271,7 +271,7 @@ inline walk split_walk(std::string_view bytes, bool at_eof, const char *separato
                     result};
         }
         for (uint32_t i = 0; i < result.rows; ++i) {
-            const split_batch::row &row = batch.rows[i];
+            const split_batch::row &row = batch.row_at(i);
             const verdict v = split_row_check(
                 bytes.substr(at), separators, column_count, row.passed, row.length,
                 batch.texts_of(i, column_count), batch.lengths_of(i, column_count), row.text_bytes);

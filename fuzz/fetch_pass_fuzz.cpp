@@ -5,9 +5,9 @@
 #include "conf_reader.h"
 #include "fuzz_support.hpp"
 #include "header_words.hpp"
+#include "rewritten_file.hpp"
 #include "row_model.hpp"
 #include "status_words.hpp"
-#include "temp_dir.hpp"
 
 #include <string>
 #include <vector>
@@ -19,10 +19,10 @@ namespace {
 // Enough fetches to cover every row of a small file, few enough for a quadratic pass to stay fast.
 constexpr int kMostFetches = 48;
 
-// The row file every input writes, in a folder of our own.
-const std::string &rows_path() {
-    static const std::string path = test_support::run_dir().path() + "/rows";
-    return path;
+// The row file every input writes, in a folder of our own, closed before the folder goes.
+const fuzz_support::rewritten_file &rows_file() {
+    static const fuzz_support::rewritten_file file("rows");
+    return file;
 }
 
 struct pass {
@@ -115,14 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const uint8_t key_pick = in.byte();
     pass p{std::vector<unsigned char>(buffer_size), nullptr, {}, in.text(4), {}};
     const std::string_view content = in.bytes(4096);
-    test_support::run_dir().write("rows", content);
+    rows_file().write(content);
     p.cr = conf_reader_prepare(p.buffer.data(), buffer_size);
-    if (conf_reader_src_file_set(p.cr, rows_path().c_str(), column_count) != CONF_READER_OK) {
+    if (conf_reader_src_file_set(p.cr, rows_file().path().c_str(), column_count) !=
+        CONF_READER_OK) {
         return 0;
     }
     p.lines = row_model::pieces(content);
     p.shape = {static_cast<uint32_t>(column_count), buffer_size - CONF_READER_HDR_SIZE,
-               rows_path().size()};
+               rows_file().path().size()};
 
     // A sequential pass to its end, then the first fetch of the next pass.
     uint32_t after = 0;

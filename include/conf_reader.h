@@ -137,30 +137,44 @@ static inline conf_reader_t *conf_reader_prepare(void *buffer, uint32_t size) {
     return CONF_READER_CAST_(conf_reader_t *, buffer);
 }
 
-/* Header word `index` (0 to 8) of a reader, read a byte at a time in network byte order, so at any
- * alignment. The helpers below read the words a caller may look at through it, each by its name;
- * the other words are the library's. */
-static inline uint32_t conf_reader_header_word(const conf_reader_t *cr, unsigned index) {
+/* The header's nine words by index, their one spelling, which the library and the helpers below
+ * share; a caller reads the words it may look at through the helpers, by name. */
+#define CONF_READER_WORD_MAGIC_ 0U
+#define CONF_READER_WORD_SIZE_ 1U
+#define CONF_READER_WORD_SRC_SET_ 2U
+#define CONF_READER_WORD_ROW_VALID_ 3U
+#define CONF_READER_WORD_SRC_MTIME_ 4U
+#define CONF_READER_WORD_SRC_CTIME_ 5U
+#define CONF_READER_WORD_COLUMN_COUNT_ 6U
+#define CONF_READER_WORD_COLUMN_BASE_ 7U
+#define CONF_READER_WORD_LINE_COUNT_ 8U
+
+/* For the helpers below, not for callers: header word `index` of a reader, read a byte at a time in
+ * network byte order, so at any alignment; 0 for a null pointer or a buffer without the magic. */
+static inline uint32_t conf_reader_word_(const conf_reader_t *cr, unsigned index) {
     const unsigned char *bytes =
-        CONF_READER_CAST_(const unsigned char *, CONF_READER_CAST_(const void *, cr)) + 4 * index;
+        CONF_READER_CAST_(const unsigned char *, CONF_READER_CAST_(const void *, cr));
+    const unsigned char magic[4] = {0x56, 0x7C, 0xDA, 0x40};
+    unsigned i;
+    if (cr == CONF_READER_NULL_) {
+        return 0;
+    }
+    for (i = 0; i < 4; ++i) {
+        if (bytes[4 * CONF_READER_WORD_MAGIC_ + i] != magic[i]) {
+            return 0;
+        }
+    }
+    bytes += 4 * index;
     return CONF_READER_CAST_(uint32_t, bytes[0]) << 24 |
            CONF_READER_CAST_(uint32_t, bytes[1]) << 16 |
            CONF_READER_CAST_(uint32_t, bytes[2]) << 8 | CONF_READER_CAST_(uint32_t, bytes[3]);
-}
-
-/* Header word `index` of a buffer that starts with the magic; 0 for a null pointer or a buffer
- * without it. */
-static inline uint32_t conf_reader_word_of_reader(const conf_reader_t *cr, unsigned index) {
-    return cr != CONF_READER_NULL_ && conf_reader_header_word(cr, 0) == CONF_READER_MAGIC
-               ? conf_reader_header_word(cr, index)
-               : 0;
 }
 
 /* Whether the reader holds a row: its last fetch answered CONF_READER_OK, and no column access
  * that found the file changed, failed fetch, rewind or new source has dropped the row since.
  * Answers 0 for a null pointer or a buffer without the magic. */
 static inline int conf_reader_row_held(const conf_reader_t *cr) {
-    return conf_reader_word_of_reader(cr, 3) == 1;
+    return conf_reader_word_(cr, CONF_READER_WORD_ROW_VALID_) == 1;
 }
 
 /* The line word: while a row is held, the number of its line; right after a fetch that answered
@@ -169,19 +183,21 @@ static inline int conf_reader_row_held(const conf_reader_t *cr) {
  * the pieces of over-long lines included. At any other time the word means nothing; 0 for a null
  * pointer or a buffer without the magic. */
 static inline uint32_t conf_reader_line_get(const conf_reader_t *cr) {
-    return conf_reader_word_of_reader(cr, 8);
+    return conf_reader_word_(cr, CONF_READER_WORD_LINE_COUNT_);
 }
 
 /* The size word: the bytes of the buffer the reader may use, as prepared, or as a copy into it
  * was told. 0 for a null pointer or a buffer without the magic. */
 static inline uint32_t conf_reader_size_get(const conf_reader_t *cr) {
-    return conf_reader_word_of_reader(cr, 1);
+    return conf_reader_word_(cr, CONF_READER_WORD_SIZE_);
 }
 
 /* The columns a row has, as conf_reader_src_file_set was told, while a source is set; 0 when none
  * is, for a null pointer or a buffer without the magic. */
 static inline uint32_t conf_reader_column_count_get(const conf_reader_t *cr) {
-    return conf_reader_word_of_reader(cr, 2) == 1 ? conf_reader_header_word(cr, 6) : 0;
+    return conf_reader_word_(cr, CONF_READER_WORD_SRC_SET_) == 1
+               ? conf_reader_word_(cr, CONF_READER_WORD_COLUMN_COUNT_)
+               : 0;
 }
 
 /* The stamp of the file the held row was read from, the one conf_reader_column_get compares: its
@@ -189,8 +205,8 @@ static inline uint32_t conf_reader_column_count_get(const conf_reader_t *cr) {
  * bits of whole seconds. It means something only while a row is held; 0 for a null pointer or a
  * buffer without the magic. */
 static inline uint64_t conf_reader_stamp_get(const conf_reader_t *cr) {
-    return CONF_READER_CAST_(uint64_t, conf_reader_word_of_reader(cr, 4)) << 32 |
-           conf_reader_word_of_reader(cr, 5);
+    return CONF_READER_CAST_(uint64_t, conf_reader_word_(cr, CONF_READER_WORD_SRC_MTIME_)) << 32 |
+           conf_reader_word_(cr, CONF_READER_WORD_SRC_CTIME_);
 }
 
 /* Points the reader at the row file `src_file` with `column_count` columns a row, dropping any row
@@ -328,12 +344,13 @@ typedef struct conf_reader_mark {
 uint32_t conf_reader_mark_get(const conf_reader_t *cr, conf_reader_mark_t *mark);
 
 /* Whether the reader still holds the row it held when *mark was taken: CONF_READER_OK while it
- * holds a row at the same line, with the same stamp, column count and path; CONF_READER_ERR_STALE
- * once a call moved it: a fetch of another row or of none, a pass, a rewind, a new source, a copy
- * of another reader into it, a column access that found the file changed. A copy of the reader
- * onto itself, a shrink in place and a keyed fetch that lands on the very row move nothing. It
- * looks at no file: whether the file changed is for conf_reader_column_get to find.
- * CONF_READER_ERR_INVALID for a null pointer or a buffer without the magic. */
+ * holds a row at the same line, with the same stamp and column count, and the same path where its
+ * table held it; CONF_READER_ERR_STALE once a call moved it: a fetch of another row or of none, a
+ * pass, a rewind, a new source, a copy of another reader into it, a column access that found the
+ * file changed. A copy of the reader onto itself, a shrink in place and a keyed fetch that lands on
+ * the very row move nothing. It looks at no file: whether the file changed is for
+ * conf_reader_column_get to find. CONF_READER_ERR_INVALID for a null pointer or a buffer without
+ * the magic. */
 uint32_t conf_reader_mark_check(const conf_reader_t *cr, const conf_reader_mark_t *mark);
 
 #ifdef __cplusplus

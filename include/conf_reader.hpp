@@ -82,6 +82,7 @@ public:
         : status_(status), line_(line) {}
     // Implicit, so that a kind stands for the error of its word wherever an error is taken (as by
     // result::error_or); errc{} is no error.
+    // cppcheck-suppress noExplicitConstructor
     constexpr error(errc kind) noexcept : status_(static_cast<std::uint32_t>(kind)) {}
 
     constexpr explicit operator bool() const noexcept { return status_ != CONF_READER_OK; }
@@ -168,10 +169,14 @@ public:
     constexpr result() noexcept(std::is_nothrow_default_constructible_v<T>) = default;
     // Implicit, so that a function returns either as it stands. An error that is no error holds
     // no value either: it becomes errc::invalid, so that a result without a value always says why.
+    // The value is taken by value and moved in, as a result owns it.
+    // cppcheck-suppress [noExplicitConstructor, passedByValue]
     constexpr result(T value) noexcept(std::is_nothrow_move_constructible_v<T>)
         : value_(std::move(value)) {}
+    // cppcheck-suppress noExplicitConstructor
     constexpr result(confr::error e) noexcept(std::is_nothrow_default_constructible_v<T>)
         : error_(e ? e : confr::error(CONF_READER_ERR_INVALID)) {}
+    // cppcheck-suppress noExplicitConstructor
     constexpr result(errc kind) noexcept(std::is_nothrow_default_constructible_v<T>)
         : result(confr::error(kind)) {}
 
@@ -467,6 +472,7 @@ public:
     // Implicit, so that a literal set stands for options: reader<N> rd{{" \t", 5}}. A reference to
     // an array, as only that binds a string literal with its length.
     template <std::size_t M>
+    // cppcheck-suppress noExplicitConstructor
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
     constexpr options(const char (&separators)[M], std::int32_t retries = 0) noexcept
         : retries_(retries) {
@@ -500,9 +506,11 @@ private:
 class zstring {
 public:
     // Implicit, as a path is passed as it stands.
+    // cppcheck-suppress noExplicitConstructor
     constexpr zstring(const char *text) noexcept : text_(text) {}
     template <class S, class = std::enable_if_t<std::is_convertible_v<
                            decltype(std::declval<const S &>().c_str()), const char *> > >
+    // cppcheck-suppress noExplicitConstructor
     zstring(const S &text) noexcept : text_(text.c_str()) {}
     zstring(std::string_view) = delete;
 
@@ -510,6 +518,17 @@ public:
 
 private:
     const char *text_;
+};
+
+// A descriptor the caller opened, for a pass over the stream it reads: a type of its own, so that
+// no column index, count or null pointer passes for one. The pass reads it and leaves it open.
+class descriptor {
+public:
+    constexpr explicit descriptor(int fd) noexcept : fd_(fd) {}
+    [[nodiscard]] constexpr int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
 };
 
 // The bytes a reader needs to hold `path` and every row of `columns` columns read from lines of up
@@ -680,6 +699,24 @@ int pass_row(void *context, conf_reader_t *cr, const char *const *columns) noexc
     }
 }
 
+// What every pass asks of its function, said once for all of them.
+template <class F>
+constexpr void pass_function_check() noexcept {
+    static_assert(std::is_invocable_v<F &, const row_view &>,
+                  "a pass calls its function with a const confr::row_view &");
+    static_assert(
+        std::is_void_v<row_answer_t<F> > || std::is_same_v<plain_t<row_answer_t<F> >, step>,
+        "a pass's function answers nothing, or a confr::step");
+}
+
+// A pass's status as its error: none at the end or where its function stopped it.
+inline error pass_error(const conf_reader_t *cr, std::uint32_t status) noexcept {
+    if (status == CONF_READER_OK || status == CONF_READER_ERR_NOT_FOUND) {
+        return {};
+    }
+    return fetch_error(cr, status);
+}
+
 }  // namespace detail
 
 // A reader in memory of the caller's, as std::span is a view of an array: copies of a reader_ref
@@ -692,7 +729,8 @@ public:
 
     // Prepares `size` bytes at `memory` (at most 2^32 - 1 are used) as a new reader with no source:
     // errc::invalid for null memory, errc::no_space for fewer than CONF_READER_HDR_SIZE bytes.
-    static result<reader_ref> prepare(void *memory, std::size_t size, options opts) noexcept {
+    static result<reader_ref> prepare(void *memory, std::size_t size,
+                                      const options &opts) noexcept {
         if (memory == nullptr) {
             return error(CONF_READER_ERR_INVALID);
         }
@@ -705,7 +743,7 @@ public:
     // Takes `size` bytes at `memory` that already hold a reader (one prepared, copied or kept
     // across a restart): errc::invalid unless they start with the magic, their size word claims
     // no more than `size` and the table is sound.
-    static result<reader_ref> attach(void *memory, std::size_t size, options opts) noexcept {
+    static result<reader_ref> attach(void *memory, std::size_t size, const options &opts) noexcept {
         if (memory == nullptr || size < CONF_READER_HDR_SIZE) {
             return error(CONF_READER_ERR_INVALID);
         }
@@ -780,19 +818,43 @@ public:
     template <class F>
     error resume(F &&on_row) const noexcept {
         using function = std::remove_reference_t<F>;
-        static_assert(std::is_invocable_v<function &, const row_view &>,
-                      "a pass calls its function with a const confr::row_view &");
-        static_assert(std::is_void_v<detail::row_answer_t<function> > ||
-                          std::is_same_v<detail::plain_t<detail::row_answer_t<function> >, step>,
-                      "a pass's function answers nothing, or a confr::step");
+        detail::pass_function_check<function>();
         detail::pass_context<function> context{&on_row, conf_reader_column_count_get(cr_)};
-        const std::uint32_t status =
-            conf_reader_pass(cr_, sep(), tries(), &detail::pass_row<function>, &context);
-        if (status == CONF_READER_OK || status == CONF_READER_ERR_NOT_FOUND) {
-            return {};
-        }
-        return detail::fetch_error(cr_, status);
+        return detail::pass_error(
+            cr_, conf_reader_pass(cr_, sep(), tries(), &detail::pass_row<function>, &context));
     }
+    // The same over the bytes of `text` instead of the file, from their first line: the rows,
+    // errors and lines a pass over a file of those bytes gives. The reader needs a source all the
+    // same, for its column count and table (its path is not opened, and is r[-1]); the row a
+    // stopped pass holds is read from no file, so its handle's column accesses look at none, and
+    // a next() after it answers errc::stale and starts the reader's file from its top.
+    template <class F>
+    error pass(std::string_view text, F &&on_row) const noexcept {
+        using function = std::remove_reference_t<F>;
+        detail::pass_function_check<function>();
+        detail::pass_context<function> context{&on_row, conf_reader_column_count_get(cr_)};
+        const char *bytes = text.data() != nullptr ? text.data() : "";  // a default view is empty
+        return detail::pass_error(
+            cr_, conf_reader_pass_text(cr_, bytes, text.size(), sep(), &detail::pass_row<function>,
+                                       &context));
+    }
+    // The same over the bytes read from `from` (a pipe, a socket, a terminal, a regular file) to
+    // its end, from where it stands; it is read, never closed or seeked. A failed read is
+    // errc::system with its errno: EBADF for a descriptor not open for reading, EAGAIN for a
+    // non-blocking one with no bytes ready.
+    template <class F>
+    error pass(descriptor from, F &&on_row) const noexcept {
+        using function = std::remove_reference_t<F>;
+        detail::pass_function_check<function>();
+        detail::pass_context<function> context{&on_row, conf_reader_column_count_get(cr_)};
+        return detail::pass_error(cr_, conf_reader_pass_fd(cr_, from.get(), sep(),
+                                                           &detail::pass_row<function>, &context));
+    }
+    // A bare number is no descriptor, and 0 or a null pointer no text: say confr::descriptor(0).
+    template <class F>
+    error pass(int, F &&) const = delete;
+    template <class F>
+    error pass(std::nullptr_t, F &&) const = delete;
 
     // Copies the reader, its row and position included, into `to`, which keeps its own size and
     // options: errc::no_space, `to` untouched, when it is smaller than bytes_used(); errc::invalid
@@ -854,6 +916,22 @@ public:
     }
     template <class F>
     error pass(F &&on_row) && = delete;
+    template <class F>
+    error pass(std::string_view text, F &&on_row) &noexcept {
+        return ref().pass(text, std::forward<F>(on_row));
+    }
+    template <class F>
+    error pass(std::string_view text, F &&on_row) && = delete;
+    template <class F>
+    error pass(descriptor from, F &&on_row) &noexcept {
+        return ref().pass(from, std::forward<F>(on_row));
+    }
+    template <class F>
+    error pass(descriptor from, F &&on_row) && = delete;
+    template <class F>
+    error pass(int, F &&) = delete;
+    template <class F>
+    error pass(std::nullptr_t, F &&) = delete;
     template <class F>
     error resume(F &&on_row) &noexcept {
         return ref().resume(std::forward<F>(on_row));

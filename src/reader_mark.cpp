@@ -22,10 +22,10 @@ mark_words words_of(const reader_mark &mark) {
             mark.mtime,
             mark.ctime,
             mark.column_count,
+            mark.path_offset,
             mark.path_length,
             static_cast<uint32_t>(mark.path_print),
-            static_cast<uint32_t>(mark.path_print >> 32U),
-            0};
+            static_cast<uint32_t>(mark.path_print >> 32U)};
 }
 
 }  // namespace
@@ -49,7 +49,12 @@ CONF_READER_EXPORT uint32_t conf_reader_mark_check(const conf_reader_t *cr,
     }
     mark_words taken{};
     std::memcpy(taken.data(), mark, sizeof taken);
-    const reader_mark held{taken[0], taken[1], taken[2],
-                           taken[3], taken[4], uint64_t{taken[6]} << 32U | taken[5]};
+    const reader_mark held{taken[0],
+                           taken[1],
+                           taken[2],
+                           taken[3],
+                           taken[4],
+                           taken[5],
+                           uint64_t{taken[7]} << 32U | taken[6]};
     return taken[0] != 0 && reader_unmoved(cr, held) ? CONF_READER_OK : CONF_READER_ERR_STALE;
 }

@@ -50,16 +50,19 @@ inline void row_fail_at(conf_reader_t *cr, uint32_t line) {
 }
 
 // Where a reader stands while it holds a row: the row's line and stamp, the column count, and the
-// path's length and a fingerprint of its bytes. A call moved the reader exactly when its mark after
-// the call is not the mark before it, or it holds no row: a copy of the reader onto itself or a
-// shrink in place moves nothing, while a fetch of another row, a rewind, a new source or a copy of
-// another reader does. The pass asks it after each row it hands out, a C++ row handle before each
-// column access.
+// path: where the table held it, its length and a fingerprint of its bytes. A call moved the
+// reader exactly when its mark after the call is not the mark before it, or it holds no row: a
+// copy of the reader onto itself or a shrink in place moves nothing, while a fetch of another row,
+// a rewind, a new source or a copy of another reader does. The pass asks it after each row it
+// hands out, a C++ row handle before each column access; the check reads the header and the
+// path's bytes where the mark says they lie, and asks the table nothing, as a table keeps an
+// entry where it is until the entry is stored again.
 struct reader_mark {
     uint32_t line;
     uint32_t mtime;
     uint32_t ctime;
     uint32_t column_count;
+    uint32_t path_offset;  // from the table's first byte
     uint32_t path_length;
     uint64_t path_print;
 
@@ -101,14 +104,20 @@ inline std::optional<reader_mark> mark_of(const conf_reader_t *cr) {
     if (!path) {
         return std::nullopt;
     }
-    return reader_mark{
-        word_get(cr, word::line_count),      word_get(cr, word::src_mtime),
-        word_get(cr, word::src_ctime),       word_get(cr, word::column_count),
-        static_cast<uint32_t>(path->length), path_print_of(path->text, path->length)};
+    const auto offset =
+        static_cast<uint32_t>(reinterpret_cast<const unsigned char *>(path->text) - table_of(cr));
+    return reader_mark{word_get(cr, word::line_count),
+                       word_get(cr, word::src_mtime),
+                       word_get(cr, word::src_ctime),
+                       word_get(cr, word::column_count),
+                       offset,
+                       static_cast<uint32_t>(path->length),
+                       path_print_of(path->text, path->length)};
 }
 
-// Whether the reader still holds the row it held when `mark` was taken: mark_of(cr) == mark, told
-// without looking for the path's end, as the mark says where it is.
+// Whether the reader still holds the row it held when `mark` was taken: its header words say so,
+// and the path's bytes and a NUL lie where the mark says, inside the buffer, with the same
+// fingerprint (a shorter path has its NUL among them, which no path's fingerprint covers).
 inline bool reader_unmoved(const conf_reader_t *cr, const reader_mark &mark) {
     if (!holds_marked(cr) || word_get(cr, word::line_count) != mark.line ||
         word_get(cr, word::src_mtime) != mark.mtime ||
@@ -116,16 +125,12 @@ inline bool reader_unmoved(const conf_reader_t *cr, const reader_mark &mark) {
         word_get(cr, word::column_count) != mark.column_count) {
         return false;
     }
-    const char *path = table_get(cr, 0);
-    if (path == nullptr) {
+    const uint32_t room = word_get(cr, word::size) - CONF_READER_HDR_SIZE;
+    if (uint64_t{mark.path_offset} + mark.path_length >= room) {
         return false;
     }
-    // The marked length's bytes and a NUL must lie in the buffer; a shorter path has its NUL among
-    // them, which no path's fingerprint covers.
-    const auto offset =
-        static_cast<size_t>(reinterpret_cast<const unsigned char *>(path) - table_of(cr));
-    const uint32_t room = word_get(cr, word::size) - CONF_READER_HDR_SIZE;
-    return offset + mark.path_length < room && path[mark.path_length] == '\0' &&
+    const auto *path = reinterpret_cast<const char *>(table_of(cr) + mark.path_offset);
+    return path[mark.path_length] == '\0' &&
            path_print_of(path, mark.path_length) == mark.path_print;
 }
 

@@ -14,18 +14,20 @@
 
 namespace conf_reader_impl {
 
-// Byte offsets of the nine header words.
+// Byte offsets of the nine header words, by the indexes of the public header's one spelling.
 enum class word : uint32_t {
-    magic = 0,
-    size = 4,
-    src_set = 8,
-    row_valid = 12,
-    src_mtime = 16,
-    src_ctime = 20,
-    column_count = 24,
-    column_base = 28,
-    line_count = 32,
+    magic = 4 * CONF_READER_WORD_MAGIC_,
+    size = 4 * CONF_READER_WORD_SIZE_,
+    src_set = 4 * CONF_READER_WORD_SRC_SET_,
+    row_valid = 4 * CONF_READER_WORD_ROW_VALID_,
+    src_mtime = 4 * CONF_READER_WORD_SRC_MTIME_,
+    src_ctime = 4 * CONF_READER_WORD_SRC_CTIME_,
+    column_count = 4 * CONF_READER_WORD_COLUMN_COUNT_,
+    column_base = 4 * CONF_READER_WORD_COLUMN_BASE_,
+    line_count = 4 * CONF_READER_WORD_LINE_COUNT_,
 };
+static_assert(static_cast<uint32_t>(word::line_count) + 4 == CONF_READER_HDR_SIZE,
+              "the header is its nine words");
 
 // Table entry of column 0; entry 0 is the path. The column_base word is written with it and never
 // read back: the layout keeps the word, and the constant lets no damaged word move column access.

@@ -40,26 +40,19 @@ uint32_t column_store(conf_reader_t *cr, const char *value, uint32_t column) {
 }
 
 #ifdef SYSMGR_STRINGS_APPEND_RANGE
-// The whole row in one call; a row short of columns empties the entries after it in the same
-// call, so that it needs no more room than it takes.
-uint32_t row_store_range(conf_reader_t *cr, const row_view &line) {
-    const uint32_t stored = columns_stored(cr);
+// The columns of a line short of them in one call, the entries after them emptied in the same
+// call, so that the line needs no more room than it takes. Only a malformed line stores so.
+[[gnu::noinline]] uint32_t row_store_short(conf_reader_t *cr, const row_view &line,
+                                           uint32_t stored) {
     const uint32_t count = line.found.count;
-    if (count < stored) {
-        // Only a malformed line stores fewer columns than a row has.
-        std::array<const char *, kMostTokens> texts;  // NOLINT(*-pro-type-member-init)
-        std::array<uint32_t, kMostTokens> lengths;    // NOLINT(*-pro-type-member-init)
-        std::copy_n(line.texts, count, texts.begin());
-        std::copy_n(line.lengths, count, lengths.begin());
-        std::fill(texts.begin() + count, texts.begin() + stored, "");
-        std::fill(lengths.begin() + count, lengths.begin() + stored, 0U);
-        return sysmgr_strings_append_range(table_of(cr), texts.data(), lengths.data(), kColumnBase,
-                                           static_cast<int32_t>(stored), table_capacity(cr)) != -1
-                   ? CONF_READER_OK
-                   : CONF_READER_ERR_NO_SPACE;
-    }
-    return sysmgr_strings_append_range(table_of(cr), line.texts, line.lengths, kColumnBase,
-                                       static_cast<int32_t>(count), table_capacity(cr)) != -1
+    std::array<const char *, kMostTokens> texts;  // NOLINT(*-pro-type-member-init)
+    std::array<uint32_t, kMostTokens> lengths;    // NOLINT(*-pro-type-member-init)
+    std::copy_n(line.texts, count, texts.begin());
+    std::copy_n(line.lengths, count, lengths.begin());
+    std::fill(texts.begin() + count, texts.begin() + stored, "");
+    std::fill(lengths.begin() + count, lengths.begin() + stored, 0U);
+    return sysmgr_strings_append_range(table_of(cr), texts.data(), lengths.data(), kColumnBase,
+                                       static_cast<int32_t>(stored), table_capacity(cr)) != -1
                ? CONF_READER_OK
                : CONF_READER_ERR_NO_SPACE;
 }
@@ -69,7 +62,16 @@ uint32_t row_store_range(conf_reader_t *cr, const row_view &line) {
 
 uint32_t row_store(conf_reader_t *cr, const row_view &line) {
 #ifdef SYSMGR_STRINGS_APPEND_RANGE
-    return row_store_range(cr, line);
+    // The whole row in one call; a row short of columns empties the entries after it too.
+    const uint32_t stored = columns_stored(cr);
+    if (line.found.count < stored) {
+        return row_store_short(cr, line, stored);
+    }
+    return sysmgr_strings_append_range(table_of(cr), line.texts, line.lengths, kColumnBase,
+                                       static_cast<int32_t>(line.found.count),
+                                       table_capacity(cr)) != -1
+               ? CONF_READER_OK
+               : CONF_READER_ERR_NO_SPACE;
 #else
     for (uint32_t column = 0; column < line.found.count; ++column) {
         const uint32_t status = column_store(cr, line.texts[column], column);

@@ -88,8 +88,10 @@ uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, i
     } else {
         reader_rewind(cr);  // the caller's bytes are read from their top
     }
-    // The path does not change while the reader is unmoved: its fingerprint is taken once, for a
-    // pass, where the file's opening found it (a stream's or a text's pass looks it up).
+    // The path does not change while the reader is unmoved: where it lies and its fingerprint are
+    // taken once, for a pass, where the file's opening found it (a stream's or a text's pass looks
+    // it up).
+    uint32_t path_offset = 0;
     uint32_t path_length = 0;
     uint64_t path_print = 0;
     if (handler.on_row != nullptr) {
@@ -101,6 +103,8 @@ uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, i
             source.path = path->text;
             source.path_length = path->length;
         }
+        path_offset = static_cast<uint32_t>(reinterpret_cast<const unsigned char *>(source.path) -
+                                            table_of(cr));
         path_length = static_cast<uint32_t>(source.path_length);
         path_print = path_print_of(source.path, source.path_length);
     }
@@ -118,9 +122,9 @@ uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, i
         if (handler.on_row == nullptr) {
             return CONF_READER_OK;
         }
-        const reader_mark held{found.line,         source.taken.mtime,
-                               source.taken.ctime, word_get(cr, word::column_count),
-                               path_length,        path_print};
+        const reader_mark held{
+            found.line,  source.taken.mtime, source.taken.ctime, word_get(cr, word::column_count),
+            path_offset, path_length,        path_print};
         const bool stop = handler.on_row(handler.context, cr, scan.row().texts) != 0;
         // A call in on_row that moved the reader leaves it as that call left it: the rows after it
         // are no longer the reader's to hand out, whatever on_row answered.

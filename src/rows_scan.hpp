@@ -85,7 +85,7 @@ private:
     // The next row of the batch the last split left, into row_.
     void batch_take() {
         const uint32_t columns = wanted_.column_count();
-        const split_batch::row &taken = batch_.rows[batch_at_];
+        const split_batch::row &taken = batch_.row_at(batch_at_);
         number_ += taken.passed;
         lines_.consume(taken.length);
         row_ = {{line_outcome::row, columns, taken.text_bytes},

@@ -10,6 +10,9 @@
 
 #include <conf_reader.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -49,7 +52,46 @@ struct scene {
     std::string missing = dir.path() + "/missing.rows";
     reader_buffer reader{4096, 1};
     reader_buffer copy{4096, 3};
+    // The bytes of two of the files, for passes over text, read ahead of any counted call.
+    std::string big_bytes = test_support::file_read(big);
+    std::string wide_bytes = test_support::file_read(wide);
+    // The read end of the pipe a stream pass reads, made by the case's setup, and its write end
+    // while it is held open.
+    int stream = -1;
+    int stream_writer = -1;
+
+    scene() = default;
+    scene(const scene &) = delete;
+    scene &operator=(const scene &) = delete;
+    ~scene() { stream_close(); }
+    void stream_close() {
+        for (int *end : {&stream, &stream_writer}) {
+            if (*end >= 0) {
+                close(*end);
+                *end = -1;
+            }
+        }
+    }
 };
+
+// A pipe holding the bytes of the file at `path`, its writer closed, or with `hold_writer` left
+// open and the read end non-blocking; the read end in s.stream.
+uint32_t stream_of(scene &s, const std::string &path, bool hold_writer = false) {
+    s.stream_close();
+    const std::string bytes = test_support::file_read(path);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | (hold_writer ? O_NONBLOCK : 0)) != 0 ||
+        write(ends[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        return CONF_READER_ERR_SYSTEM + static_cast<uint32_t>(errno);
+    }
+    s.stream = ends[0];
+    if (hold_writer) {
+        s.stream_writer = ends[1];
+    } else {
+        close(ends[1]);
+    }
+    return CONF_READER_OK;
+}
 
 // Prepares the reader under test afresh, `size` bytes, pointed at `path` with three columns.
 uint32_t source(scene &s, const std::string &path, uint32_t size = 4096) {
@@ -85,6 +127,16 @@ int second_row_stops(void *context, conf_reader_t * /*cr*/, const char *const * 
     return ++*static_cast<int *>(context) == 2 ? 1 : 0;
 }
 uint32_t pass(scene &s) { return conf_reader_pass(s.reader.get(), " ", 0, row_seen, nullptr); }
+
+// A pass over the bytes of the file at `path`, from memory.
+uint32_t pass_text_of(scene &s, const std::string &path, conf_reader_row_fn on_row = row_seen) {
+    const std::string bytes = test_support::file_read(path);
+    int rows = 0;
+    return conf_reader_pass_text(s.reader.get(), bytes.data(), bytes.size(), " ", on_row, &rows);
+}
+uint32_t pass_stream(scene &s) {
+    return conf_reader_pass_fd(s.reader.get(), s.stream, " ", row_seen, nullptr);
+}
 
 using step = uint32_t (*)(scene &);
 
@@ -171,6 +223,54 @@ const heap_case kCases[] = {
      test_support::too_few_columns(2, 3, 2)},
     {"pass of a missing file", [](scene &s) { return source(s, s.missing); }, pass,
      CONF_READER_ERR_SYSTEM + ENOENT, ""},
+    {"pass over text in memory, many reads' worth", [](scene &s) { return source(s, s.rows); },
+     [](scene &s) {
+         return conf_reader_pass_text(s.reader.get(), s.big_bytes.data(), s.big_bytes.size(), " ",
+                                      row_seen, nullptr);
+     },
+     CONF_READER_ERR_NOT_FOUND, ""},
+    {"pass over text stopped at a row", [](scene &s) { return source(s, s.rows); },
+     [](scene &s) {
+         int rows = 0;
+         return conf_reader_pass_text(s.reader.get(), "a 1 x\nb 2 y\nc 3 z\n", 18, " ",
+                                      second_row_stops, &rows);
+     },
+     CONF_READER_OK, ""},
+    {"pass over text reaching a short line", [](scene &s) { return source(s, s.rows); },
+     [](scene &s) {
+         return conf_reader_pass_text(s.reader.get(), "alpha 1 x\nbeta 2\n", 17, " ", row_seen,
+                                      nullptr);
+     },
+     CONF_READER_ERR_FORMAT, test_support::too_few_columns(2, 3, 2)},
+    {"pass over text with a row too large for the buffer",
+     [](scene &s) { return source(s, s.wide, s.wide_short_by_one); },
+     [](scene &s) {
+         return conf_reader_pass_text(s.reader.get(), s.wide_bytes.data(), s.wide_bytes.size(), " ",
+                                      row_seen, nullptr);
+     },
+     CONF_READER_ERR_NO_SPACE, test_support::error_on_line(1)},
+    {"pass over a pipe, many reads",
+     [](scene &s) { return source(s, s.rows) | stream_of(s, s.big); }, pass_stream,
+     CONF_READER_ERR_NOT_FOUND, ""},
+    {"pass over a pipe reaching a short line",
+     [](scene &s) { return source(s, s.rows) | stream_of(s, s.malformed); }, pass_stream,
+     CONF_READER_ERR_FORMAT, test_support::too_few_columns(2, 3, 2)},
+    {"pass over a non-blocking pipe with no bytes ready",
+     [](scene &s) { return source(s, s.rows) | stream_of(s, s.rows, true); }, pass_stream,
+     CONF_READER_ERR_SYSTEM + EAGAIN, ""},
+    {"pass over a descriptor not open for reading",
+     [](scene &s) {
+         s.stream_close();
+         s.stream = open(s.rows.c_str(), O_WRONLY | O_CLOEXEC);
+         return source(s, s.rows);
+     },
+     pass_stream, CONF_READER_ERR_SYSTEM + EBADF, ""},
+    {"column_get of a row read from memory",
+     [](scene &s) { return source(s, s.rows) | pass_text_of(s, s.rows, second_row_stops); },
+     [](scene &s) { return column(s, 1); }, CONF_READER_OK, ""},
+    {"fetch after a row read from memory",
+     [](scene &s) { return source(s, s.rows) | pass_text_of(s, s.rows, second_row_stops); }, next,
+     CONF_READER_ERR_STALE, ""},
     {"column_get", [](scene &s) { return source(s, s.rows) | next(s); },
      [](scene &s) { return column(s, 2); }, CONF_READER_OK, ""},
     {"column_get of the path", [](scene &s) { return source(s, s.rows) | next(s); },

@@ -379,6 +379,19 @@ public:
         }
         return fd;
     }
+    // Whether the fetch was seen reading through `fd`, past the stamp the open takes: its offset
+    // has moved. False once the fetch ended first.
+    bool reading(int fd) const {
+        while (!done_) {
+            std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+            std::string field;
+            long long position = 0;
+            if (info >> field >> position && field == "pos:" && position > 0) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Waits for the fetch and answers its status.
     std::string finish() {
         if (thread_.joinable()) {
@@ -429,9 +442,10 @@ TEST(SourceOpen, StampIsTakenBeforeTheLinesAreRead) {
     bool seen = false;
     for (int attempt = 0; attempt < kAttempts && !seen; ++attempt) {
         fetch_in_flight fetch(path);
-        seen = fetch.descriptor() >= 0;
+        const int fd = fetch.descriptor();
+        seen = fd >= 0 && fetch.reading(fd);
         if (seen) {
-            // The fetch has opened the file, and so stamped it: this lands during its read, or
+            // The fetch has read from the file, and so stamped it: this lands during its read, or
             // after it, never before the stamp.
             test_support::file_touch(path, -1000);
         }

@@ -20,14 +20,14 @@ enum { OUTPUT_BUFFER = 64 * 1024 };
 
 static enum tool_exit run_once(struct tool_source *source, FILE *out) {
     struct tool_listing listing;
-    struct tool_pass pass;
+    struct tool_outcome outcome;
     if (source->options->mode == TOOL_CHECK) {
         return tool_check(source, out);
     }
     tool_source_wait(source, source->options->wait_seconds, 0);
     tool_listing_begin(&listing, out, source->options, "");
-    tool_round_run(source, &listing, 0, &pass);
-    return tool_report_pass(source->options, &pass, source->capture);
+    tool_round_run(source, &listing, 0, &outcome);
+    return tool_report_outcome(source->options, &outcome, source->capture);
 }
 
 /* The watch needs a second reader: see tool_watch.c. */
@@ -81,6 +81,11 @@ int main(int argc, char **argv) {
     if (options.mode == TOOL_VERSION) {
         printf("conf-reader %s\n", CONF_READER_TOOL_VERSION);
         return TOOL_EXIT_ROWS;
+    }
+    /* Before a stream is opened: a FIFO's open waits for its writer. */
+    options.stream = tool_source_is_stream(options.file);
+    if (options.stream && tool_options_stream_check(&options) != 0) {
+        return TOOL_EXIT_USAGE;
     }
     return (int)run(&options);
 }

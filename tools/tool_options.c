@@ -161,6 +161,7 @@ static int option_take(struct tool_options *options, int option, char *value,
         case 'f':
             return fields_parse(options, value);
         case 'w':
+            options->wait_given = 1;
             if (number_parse(value, 0, INT32_MAX, &options->wait_seconds) != 0) {
                 return refuse_quoting("-w: '", value, "' is not a number of seconds");
             }
@@ -248,12 +249,26 @@ int tool_options_parse(struct tool_options *options, int argc, char **argv) {
     return options_check(options, key_column_given);
 }
 
+int tool_options_stream_check(const struct tool_options *options) {
+    if (options->watch) {
+        return refuse_quoting("--watch reads FILE again when it changes, and '", options->file,
+                              "' is a stream, read once");
+    }
+    if (options->wait_given) {
+        return refuse_quoting("-w waits for FILE to appear, and '", options->file,
+                              "' is a stream, there already");
+    }
+    return 0;
+}
+
 void tool_options_help(FILE *out) {
     fputs(
         "Usage: conf-reader [OPTIONS] FILE COLUMNS\n"
         "Prints the rows of FILE, a row file of COLUMNS columns a row (1 to 256): one row a\n"
         "line, its columns separated by a tab. A tab, line feed, carriage return or backslash\n"
         "in a column is written \\t, \\n, \\r or \\\\.\n"
+        "FILE - reads standard input. It, and a FIFO, a socket or a device named as FILE\n"
+        "(but /dev/null, an empty file), is read once, as a stream, from where it stands.\n"
         "\n"
         "  -s, --separators SET  the characters that split columns (default a space and a tab);\n"
         "                        \\t, \\n, \\r and \\\\ stand for a tab, a line feed, a carriage\n"
@@ -268,14 +283,14 @@ void tool_options_help(FILE *out) {
         "      --check           only check that FILE is well formed and print the smallest\n"
         "                        reader buffer that holds each of its rows; warn of lines of\n"
         "                        more than 511 bytes (the line feed counted), which are read\n"
-        "                        in pieces, and of lines that end in CR LF\n"
+        "                        in pieces, and of lines that end in CR LF (not in a stream)\n"
         "  -h, --help            print this help\n"
         "      --version         print the version\n"
         "\n"
         "A malformed line ends the listing there, with an empty line (with --json, with the\n"
-        "array left open).\n"
+        "array left open). -w and --watch take no stream.\n"
         "\n"
         "Exit status: 0 rows printed or FILE well formed, 1 no such row or no rows at all,\n"
-        "2 bad usage, 3 a malformed line, 4 FILE could not be read or is not a regular file.\n",
+        "2 bad usage, 3 a malformed line, 4 FILE could not be read.\n",
         out);
 }

@@ -28,13 +28,19 @@ struct tool_options {
     int32_t fields[TOOL_FIELDS_MAX];
     size_t field_count; /* 0: every column in file order */
     int32_t wait_seconds;
+    int wait_given; /* -w was given, even as -w 0 */
     int json;
     int watch;
+    int stream; /* FILE is read as a stream (tool_source_is_stream), as found once at the start */
 };
 
 /* Fills `options` from the command line; decodes the -s value in place in `argv`. Answers 0, or
  * -1 after printing what is wrong with the command line on standard error. */
 int tool_options_parse(struct tool_options *options, int argc, char **argv);
+
+/* Refuses --watch and -w, when either is given, for a FILE read as a stream (tool_source.h):
+ * answers -1 after printing why on standard error, else 0. */
+int tool_options_stream_check(const struct tool_options *options);
 
 /* Prints the help text on `out`. */
 void tool_options_help(FILE *out);

@@ -52,16 +52,16 @@ static const char *look_text(enum tool_look look) {
 }
 
 /* "conf-reader: hosts.rows:4: malformed line: Found 2 columns instead of 3." */
-static void line_fault_print(const struct tool_options *options, const struct tool_pass *pass,
+static void line_fault_print(const struct tool_options *options, const struct tool_outcome *outcome,
                              const struct tool_capture *capture) {
     name_print(options->file);
-    if (pass->status == CONF_READER_ERR_NO_SPACE) {
-        fprintf(stderr, ":%u: row too large for the reader\n", (unsigned)pass->line);
+    if (outcome->status == CONF_READER_ERR_NO_SPACE) {
+        fprintf(stderr, ":%u: row too large for the reader\n", (unsigned)outcome->line);
         return;
     }
-    fprintf(stderr, ":%u: malformed line", (unsigned)pass->line);
+    fprintf(stderr, ":%u: malformed line", (unsigned)outcome->line);
     if (diagnostics_print(capture) == 0) {
-        fprintf(stderr, ": %s", look_text(pass->look));
+        fprintf(stderr, ": %s", look_text(outcome->look));
     }
     fputc('\n', stderr);
 }
@@ -87,8 +87,12 @@ enum tool_exit tool_report_status(const struct tool_options *options, uint32_t s
             not_found_print(options);
             return TOOL_EXIT_NO_ROW;
         case CONF_READER_ERR_NOT_FILE:
+            /* A stream named from the start is read as one: the library meets another kind only
+             * where the path came to name it later. */
             tool_report_error(options->file,
-                              "not a regular file: a FIFO, a socket or a device is not read");
+                              options->watch || options->wait_given
+                                  ? "not a regular file, which -w and --watch need"
+                                  : "not a regular file: it changed as it was opened");
             return TOOL_EXIT_UNREADABLE;
         case CONF_READER_ERR_STALE:
             tool_report_error(options->file, "the file kept changing while it was read");
@@ -99,20 +103,21 @@ enum tool_exit tool_report_status(const struct tool_options *options, uint32_t s
     }
 }
 
-enum tool_exit tool_report_pass(const struct tool_options *options, const struct tool_pass *pass,
-                                const struct tool_capture *capture) {
-    if (pass->write_error != 0) {
-        tool_report_error("standard output", strerror(pass->write_error));
+enum tool_exit tool_report_outcome(const struct tool_options *options,
+                                   const struct tool_outcome *outcome,
+                                   const struct tool_capture *capture) {
+    if (outcome->write_error != 0) {
+        tool_report_error("standard output", strerror(outcome->write_error));
         return TOOL_EXIT_UNREADABLE;
     }
-    if (pass->status == CONF_READER_OK) {
+    if (outcome->status == CONF_READER_OK) {
         return TOOL_EXIT_ROWS;
     }
-    if (pass->status == CONF_READER_ERR_FORMAT || pass->status == CONF_READER_ERR_NO_SPACE) {
-        line_fault_print(options, pass, capture);
+    if (outcome->status == CONF_READER_ERR_FORMAT || outcome->status == CONF_READER_ERR_NO_SPACE) {
+        line_fault_print(options, outcome, capture);
         return TOOL_EXIT_MALFORMED;
     }
-    return tool_report_status(options, pass->status);
+    return tool_report_status(options, outcome->status);
 }
 
 void tool_report_pieces(const char *name, uint32_t line, uint64_t bytes, uint64_t pieces) {

@@ -20,15 +20,17 @@ enum tool_exit {
 void tool_report_error(const char *name, const char *message);
 
 /* Prints a failed library call's status in words on standard error and answers the exit status
- * it stands for. For a status that names no line: a malformed line goes through tool_report_pass.
+ * it stands for. For a status that names no line: a malformed line goes through
+ * tool_report_outcome.
  */
 enum tool_exit tool_report_status(const struct tool_options *options, uint32_t status);
 
 /* Reports a round's failure, if it had one, and answers its exit status. A malformed line or a row
  * too large is named "NAME:LINE:", with what the library's diagnostics, or else the tool's look at
  * the line, say is wrong with it. */
-enum tool_exit tool_report_pass(const struct tool_options *options, const struct tool_pass *pass,
-                                const struct tool_capture *capture);
+enum tool_exit tool_report_outcome(const struct tool_options *options,
+                                   const struct tool_outcome *outcome,
+                                   const struct tool_capture *capture);
 
 /* Warns that line `line` (as the library counts lines), `bytes` long with its line feed, is read
  * as `pieces` pieces, each parsed as a line of its own. */

@@ -37,15 +37,15 @@ static int row_write(void *context, conf_reader_t *cr, const char *const *column
 }
 
 static void every_row(struct tool_source *source, struct tool_listing *listing,
-                      struct tool_source *watcher, struct tool_pass *pass) {
+                      struct tool_source *watcher, struct tool_outcome *outcome) {
     struct list_context list;
     list.listing = listing;
     list.watcher = watcher;
     list.write_error = 0;
-    pass->status = tool_source_pass(source, row_write, &list);
-    pass->write_error = list.write_error;
-    if (pass->status == CONF_READER_ERR_NOT_FOUND && listing->rows > 0) {
-        pass->status = CONF_READER_OK; /* every row was handed out */
+    outcome->status = tool_source_pass(source, row_write, &list);
+    outcome->write_error = list.write_error;
+    if (outcome->status == CONF_READER_ERR_NOT_FOUND && listing->rows > 0) {
+        outcome->status = CONF_READER_OK; /* every row was handed out */
     }
 }
 
@@ -61,16 +61,16 @@ static uint32_t keyed_fetch(struct tool_source *source, const char **texts) {
 }
 
 static void keyed_row(struct tool_source *source, struct tool_listing *listing,
-                      struct tool_source *watcher, struct tool_pass *pass) {
+                      struct tool_source *watcher, struct tool_outcome *outcome) {
     const char *texts[TOOL_COLUMNS_MAX];
     for (int attempt = 0; attempt < LOOKUP_ATTEMPTS; ++attempt) {
         tool_capture_clear(source->capture);
-        pass->status = keyed_fetch(source, texts);
-        if (pass->status != CONF_READER_ERR_STALE) {
+        outcome->status = keyed_fetch(source, texts);
+        if (outcome->status != CONF_READER_ERR_STALE) {
             break;
         }
     }
-    if (pass->status == CONF_READER_OK) {
+    if (outcome->status == CONF_READER_OK) {
         watcher_copy(watcher, source->reader);
         tool_listing_row(listing, texts);
     }
@@ -79,34 +79,34 @@ static void keyed_row(struct tool_source *source, struct tool_listing *listing,
 /* A malformed line or a row too large ends the reading wherever it lies, and a failure may end it
  * after rows went out: such a listing is marked as cut. One that failed before any byte of it was
  * written (the file could not be opened) writes nothing. */
-static void listing_close(struct tool_listing *listing, const struct tool_pass *pass) {
-    if (pass->status == CONF_READER_OK || pass->status == CONF_READER_ERR_NOT_FOUND) {
+static void listing_close(struct tool_listing *listing, const struct tool_outcome *outcome) {
+    if (outcome->status == CONF_READER_OK || outcome->status == CONF_READER_ERR_NOT_FOUND) {
         tool_listing_end(listing);
-    } else if (pass->status == CONF_READER_ERR_FORMAT || pass->status == CONF_READER_ERR_NO_SPACE ||
-               listing->rows > 0) {
+    } else if (outcome->status == CONF_READER_ERR_FORMAT ||
+               outcome->status == CONF_READER_ERR_NO_SPACE || listing->rows > 0) {
         tool_listing_cut(listing);
     }
 }
 
 void tool_round_run(struct tool_source *source, struct tool_listing *listing,
-                    struct tool_source *watcher, struct tool_pass *pass) {
-    pass->write_error = 0;
-    pass->look = TOOL_LOOK_NONE;
+                    struct tool_source *watcher, struct tool_outcome *outcome) {
+    outcome->write_error = 0;
+    outcome->look = TOOL_LOOK_NONE;
     tool_capture_clear(source->capture);
     tool_source_take(source);
     if (source->options->key != 0) {
-        keyed_row(source, listing, watcher, pass);
+        keyed_row(source, listing, watcher, outcome);
     } else {
-        every_row(source, listing, watcher, pass);
+        every_row(source, listing, watcher, outcome);
     }
     tool_capture_collect(source->capture);
-    pass->line = conf_reader_line_get(source->reader);
-    pass->rows = listing->rows;
-    if (pass->status == CONF_READER_ERR_FORMAT) {
-        pass->look = tool_source_look(source, pass->line);
+    outcome->line = conf_reader_line_get(source->reader);
+    outcome->rows = listing->rows;
+    if (outcome->status == CONF_READER_ERR_FORMAT) {
+        outcome->look = tool_source_look(source, outcome->line);
     }
     tool_source_drop(source);
-    if (pass->write_error == 0) {
-        listing_close(listing, pass);
+    if (outcome->write_error == 0) {
+        listing_close(listing, outcome);
     }
 }

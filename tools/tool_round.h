@@ -11,7 +11,7 @@
 #include "tool_source.h"
 
 /* The outcome of one round. */
-struct tool_pass {
+struct tool_outcome {
     /* CONF_READER_OK: rows went out, the listing whole; CONF_READER_ERR_NOT_FOUND: no row (none in
      * the file, or none with the key); else the failure, with the library's diagnostics in the
      * capture */
@@ -28,6 +28,6 @@ struct tool_pass {
  * tool_source_wait. When `watcher` is not null, the first row read is copied into it, so that its
  * column access tells any change made to the file since the version listed. */
 void tool_round_run(struct tool_source *source, struct tool_listing *listing,
-                    struct tool_source *watcher, struct tool_pass *pass);
+                    struct tool_source *watcher, struct tool_outcome *outcome);
 
 #endif

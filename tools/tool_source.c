@@ -1,11 +1,14 @@
 /* tool_source.c: the tool's reader, sized for any row a line can give, and the tool's own
- * descriptor on the version of the file a round reads. */
+ * descriptor on the version of the file a round reads, or the stream read in its place. */
 #include "tool_source.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "tool_pause.h"
@@ -17,6 +20,59 @@ static uint64_t buffer_size(const struct tool_options *options) {
            64 * ((uint64_t)options->columns + 1) + 4 * (uint64_t)CONF_READER_LINE_MAX;
 }
 
+/* The kinds of file the library reads from their top: the others are streams. */
+static int reads_as_file(const struct stat *file) {
+    return !S_ISFIFO(file->st_mode) && !S_ISSOCK(file->st_mode) &&
+           !(S_ISCHR(file->st_mode) && file->st_rdev != makedev(1, 3)); /* /dev/null */
+}
+
+int tool_source_is_stream(const char *file) {
+    struct stat found;
+    return strcmp(file, "-") == 0 || (stat(file, &found) == 0 && !reads_as_file(&found));
+}
+
+/* A socket by name is read as its server writes to the connection. */
+static int socket_connect(const char *path) {
+    struct sockaddr_un address = {.sun_family = AF_UNIX};
+    const size_t length = strlen(path);
+    if (length >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    memcpy(address.sun_path, path, length + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, (const struct sockaddr *)&address, sizeof address) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+/* Opens the stream FILE names: standard input for "-", else the path itself, blocking, so that a
+ * FIFO waits for its writer and a terminal for its lines. Answers 0, or the errno. */
+static int stream_open(struct tool_source *source) {
+    const char *file = source->options->file;
+    int fd = STDIN_FILENO;
+    if (strcmp(file, "-") != 0) {
+        struct stat found;
+        if (stat(file, &found) == 0 && S_ISSOCK(found.st_mode)) {
+            fd = socket_connect(file);
+        } else {
+            do {
+                fd = open(file, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+            } while (fd < 0 && errno == EINTR);
+        }
+        if (fd < 0) {
+            return errno;
+        }
+        source->stream_owned = 1;
+    }
+    source->stream = fd;
+    return 0;
+}
+
 uint32_t tool_source_open(struct tool_source *source, const struct tool_options *options,
                           struct tool_capture *capture) {
     const uint64_t size = buffer_size(options);
@@ -25,13 +81,18 @@ uint32_t tool_source_open(struct tool_source *source, const struct tool_options 
     source->capture = capture;
     source->size = (uint32_t)size;
     source->fd = -1;
+    source->stream = -1;
+    source->stream_owned = 0;
     source->reader = conf_reader_prepare(buffer, source->size);
     if (source->reader == 0) {
         free(buffer);
         return CONF_READER_ERR_SYSTEM + ENOMEM;
     }
-    const uint32_t status =
-        conf_reader_src_file_set(source->reader, options->file, options->columns);
+    uint32_t status = conf_reader_src_file_set(source->reader, options->file, options->columns);
+    if (status == CONF_READER_OK && options->stream) {
+        const int error = stream_open(source);
+        status = error != 0 ? CONF_READER_ERR_SYSTEM + ((uint32_t)error & 0xFFF) : CONF_READER_OK;
+    }
     if (status != CONF_READER_OK) {
         tool_source_close(source);
     }
@@ -40,6 +101,11 @@ uint32_t tool_source_open(struct tool_source *source, const struct tool_options 
 
 void tool_source_close(struct tool_source *source) {
     tool_source_drop(source);
+    if (source->stream_owned) {
+        close(source->stream);
+    }
+    source->stream = -1;
+    source->stream_owned = 0;
     free(source->reader);
     source->reader = 0;
 }
@@ -47,7 +113,8 @@ void tool_source_close(struct tool_source *source) {
 int tool_source_wait(const struct tool_source *source, int32_t seconds, const sigset_t *ending) {
     struct stat found;
     int32_t waited = 0;
-    while (waited < seconds && stat(source->options->file, &found) != 0 && errno == ENOENT) {
+    while (source->stream < 0 && waited < seconds && stat(source->options->file, &found) != 0 &&
+           errno == ENOENT) {
         if (tool_pause_second(ending)) {
             return -1;
         }
@@ -57,9 +124,12 @@ int tool_source_wait(const struct tool_source *source, int32_t seconds, const si
 }
 
 void tool_source_take(struct tool_source *source) {
+    tool_source_drop(source);
+    if (source->stream >= 0) {
+        return;
+    }
     /* Opening never blocks and never takes a terminal, whatever the path names. */
     const int fd = open(source->options->file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    tool_source_drop(source);
     if (fd < 0) {
         return;
     }
@@ -82,14 +152,33 @@ int tool_source_same(const struct tool_source *source) {
 }
 
 uint32_t tool_source_pass(struct tool_source *source, conf_reader_row_fn on_row, void *context) {
+    const char *separators = source->options->separators;
     conf_reader_rewind(source->reader);
     const uint32_t status =
-        conf_reader_pass(source->reader, source->options->separators, 0, on_row, context);
+        source->stream >= 0
+            ? conf_reader_pass_fd(source->reader, source->stream, separators, on_row, context)
+            : conf_reader_pass(source->reader, separators, 0, on_row, context);
     tool_capture_collect(source->capture);
     return status;
 }
 
+struct key_wanted {
+    const char *key; /* null: any row */
+    int32_t key_column;
+};
+
+/* Stops the pass at the row a keyed fetch would answer. */
+static int key_match(void *context, conf_reader_t *cr, const char *const *columns) {
+    const struct key_wanted *wanted = context;
+    (void)cr;
+    return wanted->key == 0 || strcmp(columns[wanted->key_column], wanted->key) == 0;
+}
+
 uint32_t tool_source_fetch(struct tool_source *source, const char *key, int32_t key_column) {
+    struct key_wanted wanted = {key, key_column};
+    if (source->stream >= 0) {
+        return tool_source_pass(source, key_match, &wanted);
+    }
     conf_reader_rewind(source->reader);
     const uint32_t status =
         conf_reader_fetch(source->reader, source->options->separators, key, key_column, 0);

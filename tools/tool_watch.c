@@ -52,14 +52,14 @@ enum tool_exit tool_watch(struct tool_source *source, struct tool_source *watche
     }
     do {
         struct tool_listing listing;
-        struct tool_pass pass;
+        struct tool_outcome outcome;
         last = watcher_take(watcher);
         /* an empty line between passes: no row is ever an empty line */
         tool_listing_begin(&listing, out, options, printed && !options->json ? "\n" : "");
-        tool_round_run(source, &listing, watcher, &pass);
+        tool_round_run(source, &listing, watcher, &outcome);
         printed |= listing.begun;
-        code = tool_report_pass(options, &pass, source->capture);
-        if (pass.write_error != 0) {
+        code = tool_report_outcome(options, &outcome, source->capture);
+        if (outcome.write_error != 0) {
             return code;
         }
         if (fflush(out) != 0) {

@@ -33,7 +33,7 @@ struct avx2 {
     static constexpr bool kPatternsAtRunTime = false;
 
     CONF_READER_AVX2 static vec load(const char *p) {
-        vec v;
+        vec v{};
         std::memcpy(&v.m, p, sizeof v.m);
         return v;
     }

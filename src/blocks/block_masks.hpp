@@ -41,9 +41,9 @@ public:
           counters_(Unit::zero()),
           first_at_(probe.first),
           second_at_(probe.second),
+          pattern_count_(separators.pattern_count()),
           first_byte_(probe.first_byte),
-          second_byte_(probe.second_byte),
-          pattern_count_(separators.pattern_count()) {
+          second_byte_(probe.second_byte) {
         for (size_t i = 0; i < Patterns; ++i) {
             separators_[i] = Unit::splat(separators.patterns()[i][0]);
         }
@@ -168,10 +168,10 @@ private:
     vec counters_;  // used only where the unit counts in bytes
     size_t first_at_;
     size_t second_at_;
-    char first_byte_;
-    char second_byte_;
     size_t pattern_count_;
     uint32_t counted_ = 0;
+    char first_byte_;
+    char second_byte_;
 };
 
 // The pass of `Unit` over `text` for `Patterns` separators and `Columns` columns: the offset of the

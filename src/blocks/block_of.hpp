@@ -31,13 +31,13 @@ struct block_of {
     [[gnu::always_inline]] static block_of load(const char *p) { return load_of(p, kEach); }
 
     // Each byte compared with the byte every lane of `c` holds.
-    [[gnu::always_inline]] block_of eq(const vec &c) const { return eq_of(c, kEach); }
+    [[nodiscard]] [[gnu::always_inline]] block_of eq(const vec &c) const { return eq_of(c, kEach); }
 
-    [[gnu::always_inline]] block_of either(const block_of &other) const {
+    [[nodiscard]] [[gnu::always_inline]] block_of either(const block_of &other) const {
         return either_of(other, kEach);
     }
 
-    [[gnu::always_inline]] block_of both(const block_of &other) const {
+    [[nodiscard]] [[gnu::always_inline]] block_of both(const block_of &other) const {
         return both_of(other, kEach);
     }
 
@@ -70,21 +70,22 @@ private:
         return block_of{{Unit::load(p + I * Unit::kWidth)...}};
     }
     template <size_t... I>
-    [[gnu::always_inline]] block_of eq_of(const vec &c, std::index_sequence<I...> /*v*/) const {
+    [[nodiscard]] [[gnu::always_inline]] block_of eq_of(const vec &c,
+                                                        std::index_sequence<I...> /*v*/) const {
         return block_of{{Unit::eq(v[I], c)...}};
     }
     template <size_t... I>
-    [[gnu::always_inline]] block_of either_of(const block_of &other,
-                                              std::index_sequence<I...> /*v*/) const {
+    [[nodiscard]] [[gnu::always_inline]] block_of either_of(const block_of &other,
+                                                            std::index_sequence<I...> /*v*/) const {
         return block_of{{Unit::either(v[I], other.v[I])...}};
     }
     template <size_t... I>
-    [[gnu::always_inline]] block_of both_of(const block_of &other,
-                                            std::index_sequence<I...> /*v*/) const {
+    [[nodiscard]] [[gnu::always_inline]] block_of both_of(const block_of &other,
+                                                          std::index_sequence<I...> /*v*/) const {
         return block_of{{Unit::both(v[I], other.v[I])...}};
     }
     template <size_t... I>
-    [[gnu::always_inline]] block_word mask_of(std::index_sequence<I...> /*v*/) const {
+    [[nodiscard]] [[gnu::always_inline]] block_word mask_of(std::index_sequence<I...> /*v*/) const {
         return ((block_word{Unit::mask(v[I])} << (I * Unit::kWidth)) | ...);
     }
     template <size_t First, size_t... I>

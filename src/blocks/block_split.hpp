@@ -85,21 +85,24 @@ public:
     }
 
     [[nodiscard]] const char **texts_of(uint32_t i, uint32_t columns) {
-        return texts_.data() + i * (columns + 1);
+        return &texts_[static_cast<size_t>(i) * (columns + 1)];
     }
     [[nodiscard]] uint32_t *lengths_of(uint32_t i, uint32_t columns) {
-        return lengths_.data() + i * columns;
+        return &lengths_[static_cast<size_t>(i) * columns];
     }
     [[nodiscard]] const char *const *texts_of(uint32_t i, uint32_t columns) const {
-        return texts_.data() + i * (columns + 1);
+        return &texts_[static_cast<size_t>(i) * (columns + 1)];
     }
     [[nodiscard]] const uint32_t *lengths_of(uint32_t i, uint32_t columns) const {
-        return lengths_.data() + i * columns;
+        return &lengths_[static_cast<size_t>(i) * columns];
     }
 
-    std::array<row, kRowsMost> rows;  // NOLINT(misc-non-private-member-variables-in-classes)
+    // The rows' own records: the lines before each and the bytes it takes.
+    [[nodiscard]] row *rows() { return rows_.data(); }
+    [[nodiscard]] const row &row_at(uint32_t i) const { return rows_[i]; }
 
 private:
+    std::array<row, kRowsMost> rows_;
     std::array<const char *, kTexts> texts_;
     std::array<uint32_t, kTexts> lengths_;
 };
@@ -134,7 +137,7 @@ public:
             stopping = stopping.either(bytes.eq(separators_[i]));
         }
         const block_word stops = stopping.mask();
-        const block_word before = (stops << 1U) | block_word{after_stop};
+        const block_word before = (stops << 1U) | (after_stop ? 1U : 0U);
         block_word valid = ~block_word{0};
         if (static_cast<size_t>(text_end - p) < kBlockBytes) {
             valid = (block_word{1} << static_cast<unsigned>(text_end - p)) - 1;
@@ -286,16 +289,19 @@ template <class Unit, size_t Patterns>
     size_t done = 0;
     const char **texts = batch.texts_of(0, columns);
     uint32_t *lengths = batch.lengths_of(0, columns);
-    split_batch::row *record = batch.rows.data();
+    split_batch::row *record = batch.rows();
     split_batch::row *const records_end = record + most;
     // The cursor's bits below `at` are lines taken: a line's bits are those below its line feed.
     while (record != records_end) {
         char *const line = c.base + c.at;
-        if (line >= text_end) {
-            return {end_stop, static_cast<uint32_t>(record - batch.rows.data()), passed, done};
-        }
-        if (c.feeds == 0 && c.at != 0) {
-            masks.load(c, line, text_end, true);  // a block from the line's first byte
+        if (c.feeds == 0) {
+            // No line ends in the rest of the block (its bits past the text's end are clear).
+            if (line >= text_end) {
+                return {end_stop, static_cast<uint32_t>(record - batch.rows()), passed, done};
+            }
+            if (c.at != 0) {
+                masks.load(c, line, text_end, true);  // a block from the line's first byte
+            }
         }
         uint32_t bytes = 0;
         if (c.feeds == 0) {
@@ -309,11 +315,10 @@ template <class Unit, size_t Patterns>
                     done += static_cast<size_t>(c.base + c.at - line);
                     continue;
                 case long_line::other:
-                    return {split_stop::other, static_cast<uint32_t>(record - batch.rows.data()),
-                            passed, done};
-                case long_line::end:
-                    return {end_stop, static_cast<uint32_t>(record - batch.rows.data()), passed,
+                    return {split_stop::other, static_cast<uint32_t>(record - batch.rows()), passed,
                             done};
+                case long_line::end:
+                    return {end_stop, static_cast<uint32_t>(record - batch.rows()), passed, done};
             }
         } else {
             const block_word feed = c.feeds & (0 - c.feeds);
@@ -331,8 +336,8 @@ template <class Unit, size_t Patterns>
             // A NUL, too few tokens, or a "#" token among the row's columns but the first and
             // the last, which ends the row early: the tokenizer says how.
             if ((c.nuls & inside) != 0 || count(starts) < columns) {
-                return {split_stop::other, static_cast<uint32_t>(record - batch.rows.data()),
-                        passed, done};
+                return {split_stop::other, static_cast<uint32_t>(record - batch.rows()), passed,
+                        done};
             }
             if (columns > 2 && (c.hashes & starts & (starts - 1)) != 0) {
                 block_word rest = starts & (starts - 1);  // after the first; its lowest, the second
@@ -340,8 +345,8 @@ template <class Unit, size_t Patterns>
                     rest &= rest - 1;  // its lowest: column i + 1
                 }
                 if ((c.hashes & starts & (starts - 1) & ~rest) != 0) {
-                    return {split_stop::other, static_cast<uint32_t>(record - batch.rows.data()),
-                            passed, done};
+                    return {split_stop::other, static_cast<uint32_t>(record - batch.rows()), passed,
+                            done};
                 }
             }
             block_word ends = c.ends & (inside | feed);

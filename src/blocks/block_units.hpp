@@ -61,19 +61,21 @@ template <template <size_t> class Split, bool AtRunTime = false>
 split_fn split_pick(size_t patterns) {
     static_assert(separator_set::kPatternsMost == 4, "a splitter for each pattern count");
     if constexpr (AtRunTime) {
+        (void)patterns;
         return &Split<separator_set::kPatternsMost>::run;
-    }
-    switch (patterns) {
-        case 0:
-            return &Split<0>::run;
-        case 1:
-            return &Split<1>::run;
-        case 2:
-            return &Split<2>::run;
-        case 3:
-            return &Split<3>::run;
-        default:
-            return &Split<4>::run;
+    } else {
+        switch (patterns) {
+            case 0:
+                return &Split<0>::run;
+            case 1:
+                return &Split<1>::run;
+            case 2:
+                return &Split<2>::run;
+            case 3:
+                return &Split<3>::run;
+            default:
+                return &Split<4>::run;
+        }
     }
 }
 

@@ -13,8 +13,6 @@ int main() {
                    conf_reader_row_held(cr) == 0 && conf_reader_line_get(none) == 0 &&
                    conf_reader_size_get(cr) == sizeof buffer &&
                    conf_reader_column_count_get(cr) == 0 && conf_reader_stamp_get(none) == 0 &&
-                   conf_reader_header_word(cr, 0) == CONF_READER_MAGIC &&
-                   conf_reader_word_of_reader(none, 1) == 0 &&
                    conf_reader_status_is_system(CONF_READER_ERR_SYSTEM + 2) != 0 &&
                    conf_reader_status_errno(CONF_READER_ERR_SYSTEM + 2) == 2
                ? 0

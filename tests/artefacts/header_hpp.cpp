@@ -24,6 +24,12 @@ bool all_invalid() {
     const confr::error resumed = rd.resume([](const confr::row_view &r) {
         return r[0].empty() || r.handle().line() == 0 ? confr::step::stop : confr::step::go_on;
     });
+    const confr::error over_text =
+        rd.pass("a b\n", [&seen](const confr::row_view &r) { seen += r.size() + r.line(); });
+    const confr::error over_stream =
+        rd.ref().pass(confr::descriptor(0), [](const confr::row_view &r) {
+            return r[0].empty() ? confr::step::stop : confr::step::go_on;
+        });
     const confr::result<confr::row> next = rd.next();
     const confr::result<std::size_t> size =
         next.and_then([](const confr::row &r) { return r[0]; }).transform([](std::string_view s) {
@@ -37,7 +43,8 @@ bool all_invalid() {
     const confr::result<std::size_t> sized = confr::size_for("rows", 3);
     confr::reader_ref none;
     return seen == 0 && err == confr::errc::invalid && passed == confr::errc::invalid &&
-           resumed == confr::errc::invalid && size == confr::errc::invalid && size != 0U &&
+           resumed == confr::errc::invalid && over_text == confr::errc::invalid &&
+           over_stream == confr::errc::invalid && size == confr::errc::invalid && size != 0U &&
            !again && again.error_or(confr::error()) == next.error() &&
            nested.error_or(confr::errc::stale) == confr::errc::invalid && kept &&
            sized.value_or(0) > CONF_READER_HDR_SIZE && rd.held().error() == confr::errc::stale &&

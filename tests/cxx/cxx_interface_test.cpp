@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -823,6 +824,113 @@ TEST(CxxPass, CallsOnTheSameReaderInsideThePass) {
         EXPECT_EQ(seen, c.seen);
         EXPECT_TRUE(err == c.err) << std::hex << err.status();
     }
+}
+
+// Bytes of a pipe whose writer is gone: written whole (they fit its buffer), the write end closed.
+int pipe_holding(std::string_view bytes) {
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    EXPECT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(ends[1]);
+    return ends[0];
+}
+
+// A pass over bytes in memory or read from a descriptor is the pass over a file of those bytes:
+// the same rows on the same lines, the same error and line, stopped where its function says.
+TEST(CxxStreams, TextAndDescriptorPassAsAFileOfTheSameBytes) {
+    enum class source { file, text, descriptor };
+    const std::string_view contents[] = {kRows, "# c\nk1 a b\n\nk2 c\nk3 d e\n", ""};
+    for (const std::string_view content : contents) {
+        for (const bool stop_at_k2 : {false, true}) {
+            const scratch dir;
+            const std::string path = dir.write("rows", content);
+            std::vector<std::string> seen[3];
+            confr::error errors[3];
+            for (const source from : {source::file, source::text, source::descriptor}) {
+                SCOPED_TRACE(std::string(content) + (stop_at_k2 ? ", stopped at k2" : ""));
+                reader rd{kSpace};
+                ASSERT_FALSE(rd.open(path, 3));
+                std::vector<std::string> &rows = seen[static_cast<int>(from)];
+                const auto take = [&rows, stop_at_k2](const confr::row_view &r) {
+                    rows.push_back(std::to_string(r.line()) + ":" + std::string(r[0]) + "," +
+                                   std::string(r[2]));
+                    return stop_at_k2 && r[0] == "k2" ? confr::step::stop : confr::step::go_on;
+                };
+                if (from == source::file) {
+                    errors[0] = rd.pass(take);
+                } else if (from == source::text) {
+                    errors[1] = rd.pass(std::string(content), take);  // a temporary outlives it
+                } else {
+                    const int fd = pipe_holding(content);
+                    errors[2] = rd.pass(confr::descriptor(fd), take);
+                    close(fd);
+                }
+                EXPECT_EQ(rd.held().has_value(), stop_at_k2 && !rows.empty() &&
+                                                     rows.back().find(":k2,") != std::string::npos);
+            }
+            EXPECT_EQ(seen[1], seen[0]);
+            EXPECT_EQ(seen[2], seen[0]);
+            EXPECT_TRUE(errors[1] == errors[0]) << std::hex << errors[1].status();
+            EXPECT_TRUE(errors[2] == errors[0]) << std::hex << errors[2].status();
+        }
+    }
+    reader rd{kSpace};
+    ASSERT_FALSE(rd.open("unread.rows", 3));
+    const confr::error malformed = rd.pass("a1 b1 c1\n\nshort\n", [](const confr::row_view &) {});
+    EXPECT_TRUE(malformed == confr::errc::format);
+    EXPECT_EQ(malformed.line(), 3U);
+    EXPECT_FALSE(rd.pass(std::string_view(), [](const confr::row_view &) {})) << "empty: no rows";
+}
+
+// The row a stream pass stopped at is held with no file behind it: its handle reads its columns
+// with no look at the path, and next() then meets the reader's own file, answering stale first.
+TEST(CxxStreams, StoppedRowIsReadFromNoFile) {
+    const scratch dir;
+    const std::string path = dir.write("rows", "x1 y1 z1\n");
+    reader rd{kSpace};
+    ASSERT_FALSE(rd.open(path, 3));
+    std::string path_seen;
+    EXPECT_FALSE(rd.pass(kRows, [&path_seen](const confr::row_view &r) {
+        path_seen = std::string(r[-1]);
+        return r[0] == "k2" ? confr::step::stop : confr::step::go_on;
+    }));
+    EXPECT_EQ(path_seen, path);
+    touch(path, 10);  // the file changed: no matter to a row of the text
+    const confr::result<confr::row> held = rd.held();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->line(), 2U);
+    EXPECT_EQ(text_of((*held)[1]), "second");
+    EXPECT_EQ(text_of((*held)[-1]), path);
+    EXPECT_TRUE(rd.next().error() == confr::errc::stale);
+    EXPECT_EQ(text_of((*rd.next())[0]), "x1");
+    EXPECT_EQ(text_of((*held)[1]), "<no current row, or the file changed>");
+}
+
+// A descriptor's failures are operating-system errors, with their errno.
+TEST(CxxStreams, DescriptorFailuresCarryTheirErrno) {
+    const scratch dir;
+    const std::string path = dir.write("rows", kRows);
+    reader rd{kSpace};
+    ASSERT_FALSE(rd.open(path, 3));
+    const int write_only = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(write_only, 0);
+    const confr::error not_readable = rd.pass(confr::descriptor(write_only), [](const auto &) {});
+    close(write_only);
+    EXPECT_TRUE(not_readable == confr::errc::system);
+    EXPECT_EQ(not_readable.system_errno(), EBADF);
+    EXPECT_TRUE(not_readable.code() == std::errc::bad_file_descriptor);
+
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(write(ends[1], "k1 a b\nk2", 9), 9);
+    std::vector<std::string> seen;
+    const confr::error drained = rd.pass(
+        confr::descriptor(ends[0]), [&seen](const confr::row_view &r) { seen.emplace_back(r[0]); });
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(seen, (std::vector<std::string>{"k1"}));
+    EXPECT_TRUE(drained.code() == std::errc::resource_unavailable_try_again);
+    EXPECT_TRUE(rd.pass(confr::descriptor(-1), [](const auto &) {}) == confr::errc::invalid);
 }
 
 #if defined(__cpp_exceptions)

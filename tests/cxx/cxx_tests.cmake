@@ -29,7 +29,8 @@ set(_rejected_cases
   rows_of_a_temporary_reader ref_of_a_temporary_reader row_of_a_temporary_reader
   rows_into_a_temporary_error copied_iterator discarded_result discarded_rows discarded_error
   pass_of_a_temporary_reader pass_answering_bool string_view_path sixteen_separators
-  reader_smaller_than_its_header bool_column_index error_or_of_a_status_word)
+  reader_smaller_than_its_header bool_column_index error_or_of_a_status_word
+  pass_over_a_bare_descriptor pass_over_a_null_text)
 foreach(standard 17 20)
   foreach(case IN LISTS _rejected_cases)
     foreach(side accepts rejects)

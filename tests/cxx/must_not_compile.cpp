@@ -63,6 +63,12 @@ int use_case(small_reader &rd, confr::error &err) {
     // Would true go on or stop? A pass's function answers a confr::step, or nothing.
     return seen(rd.pass(USE([](const confr::row_view & /*row*/) { return true; },
                             [](const confr::row_view & /*row*/) { return confr::step::go_on; })));
+#elif defined(CASE_pass_over_a_bare_descriptor)
+    // Would 0 be standard input, or a null text? A descriptor says which it is.
+    return seen(rd.pass(USE(0, confr::descriptor(0)), [](const confr::row_view & /*row*/) {}));
+#elif defined(CASE_pass_over_a_null_text)
+    // A null pointer is no text, not even an empty one.
+    return seen(rd.pass(USE(nullptr, std::string_view()), [](const confr::row_view & /*row*/) {}));
 #elif defined(CASE_discarded_error)
     USE(rd.rewind(), (void)rd.rewind());
     return 0;

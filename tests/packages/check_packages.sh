@@ -47,7 +47,7 @@ for arch in $arches; do
     echo "$depends" | grep -q 'libsysmgr-strings (>= 1.2.0)' ||
         fail "libconf-reader ($arch) does not depend on the string table: $depends"
     depends=$(field "$out/$arch/conf-reader_${version}_$arch.deb" Depends)
-    echo "$depends" | grep -q 'libconf-reader (>= 1.1.0)' ||
+    echo "$depends" | grep -q 'libconf-reader (>= 1.2.0)' ||
         fail "conf-reader ($arch) does not depend on the library: $depends"
     echo "$depends" | grep -q 'libc6 (' || fail "conf-reader ($arch) does not depend on libc6"
 

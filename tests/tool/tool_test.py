@@ -6,6 +6,10 @@ with the files under expected/ (NAME.out for standard output, NAME.err for stand
 absent file meaning nothing at all), but for --check's buffer figure, which depends on the string
 table the library runs with and is held to a reader of that size instead (test_check_buffer);
 --update rewrites them from what the tool prints now.
+
+The tool and the example programs start under a launcher when one is given: the words of
+$CONF_READER_TOOL_LAUNCHER (valgrind, say), then those of --launcher (the emulator of a build for
+another architecture).
 """
 import argparse
 import json
@@ -77,6 +81,29 @@ GOLDEN = {
     ],
 }
 
+# The same through a pipe on standard input: name, arguments, status, the file piped in. A stream
+# is read once, so the tool cannot look at a malformed line again to tell an empty column from a
+# NUL byte, nor --check warn of long lines or CR LF.
+STREAMS = [
+    ("stream_interfaces", ["-", "3"], 0, IFACES),
+    ("stream_fields", ["-f", "2,0", "-", "3"], 0, IFACES),
+    ("stream_key", ["-k", "eth1", "-", "3"], 0, IFACES),
+    ("stream_key_column", ["-c", "3", "-k", "root", "-", "4"], 0, SERVICES),
+    ("stream_key_missing", ["-k", "eth9", "-", "3"], 1, IFACES),
+    ("stream_key_before_short_row", ["-k", "beta", "-", "3"], 0, FIX + "short_row.rows"),
+    ("stream_key_after_short_row", ["-k", "delta", "-", "3"], 3, FIX + "short_row.rows"),
+    ("stream_short_row_cut", ["-", "3"], 3, FIX + "short_row.rows"),
+    ("stream_empty_column", ["-", "3"], 3, FIX + "empty_column.rows"),
+    ("stream_empty", ["-", "3"], 1, FIX + "empty.rows"),
+    ("stream_json", ["--json", "-", "3"], 0, IFACES),
+    ("stream_json_key_fields", ["--json", "-k", "https", "-f", "3,1", "-", "4"], 0, SERVICES),
+    ("stream_json_short_row", ["--json", "-", "3"], 3, FIX + "short_row.rows"),
+    ("stream_check", ["--check", "-", "4"], 0, SERVICES),
+    ("stream_check_empty_column", ["--check", "-", "3"], 3, FIX + "empty_column.rows"),
+    ("stream_check_long_line", ["--check", "-", "2"], 0, FIX + "long_line.rows"),
+    ("stream_check_crlf", ["--check", "-", "2"], 0, FIX + "crlf.rows"),
+]
+
 # Bad command lines: arguments and the first line of the message on standard error.
 USAGE = [
     ([], "conf-reader: needs FILE and COLUMNS"),
@@ -107,6 +134,11 @@ USAGE = [
     (["-kx", "-y", IFACES, "3"], "conf-reader: unknown option '-y'"),
     (["--check", "--json", IFACES, "3"], "conf-reader: --check takes no -k, -f, --json or --watch"),
     (["--check", "-k", "a", IFACES, "3"], "conf-reader: --check takes no -k, -f, --json or --watch"),
+    (["--watch", "-", "3"],
+     "conf-reader: --watch reads FILE again when it changes, and '-' is a stream, read once"),
+    (["-w", "0", "-", "3"], "conf-reader: -w waits for FILE to appear, and '-' is a stream, there already"),
+    (["--watch", "-w", "5", "/dev/zero", "3"],
+     "conf-reader: --watch reads FILE again when it changes, and '/dev/zero' is a stream, read once"),
     # arguments are shown as file names are: on one line, and inert on a terminal
     ([IFACES, "3\t"], "conf-reader: COLUMNS must be a number from 1 to 256, not '3\\t'"),
     (["-f", "0\n1", IFACES, "3"], "conf-reader: -f: '0\\n1' is not a column number"),
@@ -122,6 +154,14 @@ LONG_OPTIONS = ["--separators", "--key", "--key-column", "--fields", "--json", "
                 "--watch", "--check", "--help", "--version"]
 
 
+# The words every start of the tool or of an example program begins with; set once, in main().
+LAUNCHER = []
+
+
+def command(program, args):
+    return LAUNCHER + [program] + list(args)
+
+
 class Failure(Exception):
     pass
 
@@ -132,7 +172,8 @@ def expect(condition, message):
 
 
 def run(tool, args, timeout=30, **kwargs):
-    return subprocess.run([tool] + args, cwd=ROOT, capture_output=True, timeout=timeout, **kwargs)
+    return subprocess.run(command(tool, args), cwd=ROOT, capture_output=True, timeout=timeout,
+                          **kwargs)
 
 
 def figure_free(text):
@@ -184,7 +225,7 @@ def test_output_unwritable(tool):
             f.writelines(f"host{i:06} up 1500\n" for i in range(20000))
         for args in ([IFACES, "3"], [large, "3"], ["--json", large, "3"]):
             with open("/dev/full", "wb") as full:
-                done = subprocess.run([tool] + args, cwd=ROOT, stdout=full,
+                done = subprocess.run(command(tool, args), cwd=ROOT, stdout=full,
                                       stderr=subprocess.PIPE, timeout=30)
             wanted = b"conf-reader: standard output: No space left on device\n"
             expect((done.returncode, done.stderr) == (4, wanted),
@@ -231,9 +272,41 @@ def test_names(tool):
                    f"{raw!r} missing: {done.stderr!r}")
 
 
+def test_stream_golden(tool, update):
+    for name, args, status, piped in STREAMS:
+        with open(os.path.join(ROOT, piped), "rb") as f:
+            done = run(tool, args, input=f.read())
+        expect(done.returncode == status, f"{name}: status {done.returncode}, expected {status}: "
+                                          f"{done.stderr!r}")
+        golden_compare(name, "out", done.stdout, update)
+        golden_compare(name, "err", done.stderr, update)
+
+
+ROWS = b"# a stream\na 1\nb 2\n"
+LISTED = {"": b"a\t1\nb\t2\n", "--json": b'[\n  ["a", "1"],\n  ["b", "2"]\n]\n', "-k": b"b\t2\n",
+          "--check": "{name}: well formed, 2 rows; a reader buffer of _ bytes holds every row\n"}
+
+
+def stream_run(tool, mode, path, feed, **kwargs):
+    """Runs the tool on the stream at `path` while `feed` writes ROWS into it; answers the run and
+    checks that it listed the rows."""
+    args = {"": [], "--json": ["--json"], "-k": ["-k", "b"], "--check": ["--check"]}[mode]
+    writer = threading.Thread(target=feed)
+    writer.start()
+    try:
+        done = run(tool, args + [path, "2"], timeout=10, **kwargs)
+    finally:
+        writer.join()
+    wanted = LISTED[mode]
+    wanted = wanted.format(name=path).encode() if isinstance(wanted, str) else wanted
+    expect((done.returncode, figure_free(done.stdout), done.stderr) == (0, wanted, b""),
+           f"{mode} {path}: {done.returncode} {done.stdout!r} {done.stderr!r}")
+
+
 def test_sources(tool):
-    """A FIFO, a socket or a device is refused in words, at once and whether or not anything
-    writes to it; /dev/null reads as an empty file."""
+    """A FIFO, a socket or a device named as FILE is read as a stream, as are a pipe named by
+    /dev/stdin or /dev/fd/N; --watch and -w refuse one at once, before a FIFO's open would wait
+    for a writer. /dev/null reads as an empty file."""
     with tempfile.TemporaryDirectory() as directory:
         fifo = os.path.join(directory, "fifo.rows")
         os.mkfifo(fifo)
@@ -241,20 +314,85 @@ def test_sources(tool):
         server = socket.socket(socket.AF_UNIX)
         try:
             server.bind(sock)
-            for path in (fifo, sock, "/dev/zero"):
-                for mode in ([], ["--json"], ["--check"], ["-k", "a"], ["-w", "2"]):
+            server.listen(1)
+
+            def to_fifo():
+                with open(fifo, "wb") as f:
+                    f.write(ROWS)
+
+            def to_socket():
+                connection, _ = server.accept()
+                with connection:
+                    connection.sendall(ROWS)
+
+            for mode in LISTED:
+                stream_run(tool, mode, fifo, to_fifo)
+                stream_run(tool, mode, sock, to_socket)
+                stream_run(tool, mode, "/dev/stdin", lambda: None, input=ROWS)
+                # A pipe by name, as a shell's <(...) hands it over.
+                ends = os.pipe()
+                try:
+                    def to_pipe():
+                        os.write(ends[1], ROWS)
+                        os.close(ends[1])
+                    stream_run(tool, mode, f"/dev/fd/{ends[0]}", to_pipe, pass_fds=[ends[0]])
+                finally:
+                    os.close(ends[0])
+            for path in (fifo, sock):
+                for mode, message in ((["--watch"], f"--watch reads FILE again when it changes, "
+                                                    f"and '{path}' is a stream, read once"),
+                                      (["-w", "2"], f"-w waits for FILE to appear, and '{path}' "
+                                                    f"is a stream, there already")):
                     done = run(tool, mode + [path, "2"], timeout=10)
-                    wanted = (f"conf-reader: {path}: not a regular file: a FIFO, a socket or a "
-                              f"device is not read\n").encode()
-                    expect((done.returncode, done.stdout, done.stderr) == (4, b"", wanted),
+                    first = done.stderr.decode().split("\n")[0]
+                    expect((done.returncode, done.stdout, first) ==
+                           (2, b"", f"conf-reader: {message}"),
                            f"{mode} {path}: {done.returncode} {done.stdout!r} {done.stderr!r}")
         finally:
             server.close()
+        done = run(tool, [sock, "2"])
+        expect((done.returncode, done.stderr) ==
+               (4, f"conf-reader: {sock}: Connection refused\n".encode()),
+               f"a socket with no server: {done.returncode} {done.stderr!r}")
+    # A terminal, to the end-of-file character typed at a line's start.
+    master, terminal = os.openpty()
+    try:
+        stream_run(tool, "", os.ttyname(terminal), lambda: os.write(master, ROWS + b"\x04"))
+    finally:
+        os.close(terminal)
+        os.close(master)
+    # A device of endless NUL bytes is a malformed first line, which the tool cannot look at.
+    done = run(tool, ["/dev/zero", "2"])
+    expect((done.returncode, done.stdout, done.stderr) ==
+           (3, b"\n", b"conf-reader: /dev/zero:1: malformed line: an empty column or a NUL byte\n"),
+           f"/dev/zero: {done.returncode} {done.stdout!r} {done.stderr!r}")
     for mode, out in (([], b""), (["--json"], b"[]\n"), (["--check"], b"")):
         done = run(tool, mode + ["/dev/null", "2"])
         expect((done.returncode, done.stdout, done.stderr) ==
                (1, out, b"conf-reader: /dev/null: no rows\n"),
                f"{mode} /dev/null: {done.returncode} {done.stdout!r} {done.stderr!r}")
+
+
+def peak_memory(tool, lines):
+    """The tool's peak resident set in KiB, listing `lines` lines piped into it."""
+    process = subprocess.Popen(command(tool, ["-", "2"]), cwd=ROOT, stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL)
+    block = b"".join(b"host%07d %d\n" % (i, i % 9000) for i in range(1000))
+    for _ in range(lines // 1000):
+        process.stdin.write(block)
+    process.stdin.close()
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = os.waitstatus_to_exitcode(status)
+    expect(process.returncode == 0, f"{lines} lines piped in: status {process.returncode}")
+    return usage.ru_maxrss
+
+
+def test_stream_memory(tool):
+    """A stream's listing takes the same memory however long the stream: 1,000,000 lines in no
+    more than 1,000 take, within a loose margin (an emulator's or a sanitizer's own included)."""
+    short, long = peak_memory(tool, 1000), peak_memory(tool, 1000000)
+    expect(long <= short + 512, f"a listing of 1,000,000 lines peaked at {long} KiB, "
+                                f"one of 1,000 at {short} KiB")
 
 
 def test_versions(tool):
@@ -364,7 +502,7 @@ def test_check_buffer(tool, reader_in):
             size = int(found.group(1))
             # every row handed out (the line word then means nothing), or no room at the largest
             for given, wanted in ((size, ["40750003"]), (size - 1, ["40750001", str(largest)])):
-                passed = subprocess.run([reader_in, path, str(columns), separators, str(given)],
+                passed = subprocess.run(command(reader_in, [path, str(columns), separators, str(given)]),
                                         capture_output=True, text=True)
                 last = (passed.stdout.splitlines() or [""])[-1].split()
                 expect(last[:len(wanted)] == wanted,
@@ -481,7 +619,7 @@ def test_json_texts(tool, jq):
         again = subprocess.run([jq, "-c", "."], input=done.stdout, capture_output=True)
         expect(again.returncode == 0, f"jq refused the output: {again.stderr!r}")
         expect(json.loads(again.stdout) == rows, "jq read the rows differently")
-        port = subprocess.run([tool, "--json", "-k", "ntp", SERVICES, "4"], cwd=ROOT,
+        port = subprocess.run(command(tool, ["--json", "-k", "ntp", SERVICES, "4"]), cwd=ROOT,
                               capture_output=True)
         first = subprocess.run([jq, "-r", ".[0][1]"], input=port.stdout, capture_output=True)
         expect(first.stdout == b"123\n", f"jq found {first.stdout!r} for ntp's port")
@@ -506,6 +644,16 @@ def test_wait(tool):
                f"-w 1 on a missing file: status {done.returncode}, {done.stderr!r}")
         expect(0.8 < spent < 10, f"-w 1 gave up after {spent:.1f} s, not about one second")
 
+        # A path that comes to name a FIFO is not a file to wait for.
+        timer = threading.Timer(1.0, os.mkfifo, (path,))
+        timer.start()
+        done = run(tool, ["-w", "20", path, "2"])
+        timer.join()
+        os.remove(path)
+        expect((done.returncode, done.stderr) ==
+               (4, f"conf-reader: {path}: not a regular file, which -w and --watch need\n".encode()),
+               f"-w 20 on a FIFO made after a second: {done.returncode}, {done.stderr!r}")
+
         for mode, out in (([], b"a\t1\n"), (["--check"], verdict(path, 1))):
             timer = threading.Timer(1.0, write_rows, (path, "a 1\n", time.time()))
             timer.start()
@@ -521,7 +669,7 @@ class Watched:
     """A running --watch, its output gathered by threads so that a test can wait for it."""
 
     def __init__(self, tool, args):
-        self.process = subprocess.Popen([tool] + args, cwd=ROOT, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen(command(tool, args), cwd=ROOT, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         self.streams = {"out": bytearray(), "err": bytearray()}
         self.lock = threading.Lock()
@@ -633,7 +781,9 @@ def test_watch_nothing_listed(tool, directory):
         err = b"conf-reader: " + path.encode() + err
         watched = Watched(tool, ["--watch"] + options + [path, "2"])
         if options:
-            time.sleep(1.2)  # well into the wait, which prints nothing
+            # Well into the wait, which prints nothing: a launcher (valgrind, an emulator) takes
+            # seconds to start the tool, which meanwhile dies of the signal as any program does.
+            time.sleep(6.0 if LAUNCHER else 1.2)
         else:
             watched.wait_for("err", err, "the first pass")
         got = watched.stop(signo)
@@ -705,8 +855,8 @@ def test_examples(list_rows, service_port):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("group", choices=["install", "output", "json", "check", "nul_bytes",
-                                          "usage", "json_texts", "names", "sources", "versions",
-                                          "wait", "watch", "examples"])
+                                          "usage", "json_texts", "names", "sources", "streams",
+                                          "versions", "wait", "watch", "examples"])
     parser.add_argument("--prefix", help="the install prefix the tool runs from")
     parser.add_argument("--dirs", nargs=3, default=["bin", "lib", "share/man"],
                         metavar=("BINDIR", "LIBDIR", "MANDIR"))
@@ -719,8 +869,12 @@ def main():
                                             "given size")
     parser.add_argument("--no-run-path", action="store_true",
                         help="the install is for a system package: nothing has a run path")
+    parser.add_argument("--launcher", default="",
+                        help="the words, split by spaces, that start the programs tested")
     parser.add_argument("--update", action="store_true", help="rewrite the golden files")
     options = parser.parse_args()
+    LAUNCHER.extend(os.environ.get("CONF_READER_TOOL_LAUNCHER", "").split())
+    LAUNCHER.extend(options.launcher.split())
     tool = os.path.join(options.prefix or "", options.dirs[0], "conf-reader")
     group = options.group
     try:
@@ -749,6 +903,9 @@ def main():
             test_names(tool)
         elif group == "sources":
             test_sources(tool)
+        elif group == "streams":
+            test_stream_golden(tool, options.update)
+            test_stream_memory(tool)
         elif group == "versions":
             test_versions(tool)
         elif group == "wait":
