@@ -52,7 +52,7 @@ typedef struct conf_reader conf_reader_t;
 #define CONF_READER_SKIP UINT32_C(0x40750002)
 /* no row with the key, or no row after the current one */
 #define CONF_READER_ERR_NOT_FOUND UINT32_C(0x40750003)
-/* a data line with an empty column or too few columns */
+/* a data line with an empty column, too few columns or a NUL byte */
 #define CONF_READER_ERR_FORMAT UINT32_C(0x40750004)
 /* no current row, or the file changed since it was read */
 #define CONF_READER_ERR_STALE UINT32_C(0x40750005)

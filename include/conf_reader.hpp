@@ -416,7 +416,8 @@ int pass_row(void *context, conf_reader_t *cr, const char *const *columns) noexc
 }  // namespace detail
 
 // The row a pass hands its function: the texts the C library handed it, as views, with no system
-// call. Valid only while that function runs and has not moved the reader.
+// call. Valid only while that function runs: its texts stay readable whatever it calls, while
+// line(), [-1] and handle() read the reader as it stands.
 class row_view {
 public:
     // Column `index`, counted from 0, an index of any integer type; -1 is the reader's path, read
