@@ -14,8 +14,24 @@
 
 namespace conf_reader_impl {
 
+// Whether a row stamped `mtime` and `ctime` was read from no file (a stream's or a text's row).
+constexpr bool of_no_file(uint32_t mtime, uint32_t ctime) { return mtime == 0 && ctime == 0; }
+
+// The tag after `tag` of the reader at `cr`: unlike a file's row, a row of no file has no stamp
+// to tell it from another such row at its line, so each such row held gets a new tag, drawn from
+// the last one and the reader's address so that two readers' tags run apart.
+inline uint32_t row_tag_after(const conf_reader_t *cr, uint32_t tag) {
+    constexpr uint64_t kMix = 0x9E3779B97F4A7C15ULL;
+    const uint64_t seed = (uint64_t{tag} << 32U) ^ reinterpret_cast<uintptr_t>(cr);
+    const auto next = static_cast<uint32_t>((seed * kMix) >> 32U);
+    return next != tag ? next : next + 1;
+}
+
 // The row a fetch just stored, read at line `line` of the file stamped `taken`, is held.
 inline void row_hold(conf_reader_t *cr, uint32_t line, const stamp &taken) {
+    if (of_no_file(taken.mtime, taken.ctime)) {
+        word_set(cr, word::row_tag, row_tag_after(cr, word_get(cr, word::row_tag)));
+    }
     word_set(cr, word::line_count, line);
     word_set(cr, word::src_mtime, taken.mtime);
     word_set(cr, word::src_ctime, taken.ctime);
@@ -50,13 +66,14 @@ inline void row_fail_at(conf_reader_t *cr, uint32_t line) {
 }
 
 // Where a reader stands while it holds a row: the row's line and stamp, the column count, and the
-// path: where the table held it, its length and a fingerprint of its bytes. A call moved the
-// reader exactly when its mark after the call is not the mark before it, or it holds no row: a
-// copy of the reader onto itself or a shrink in place moves nothing, while a fetch of another row,
-// a rewind, a new source or a copy of another reader does. The pass asks it after each row it
-// hands out, a C++ row handle before each column access; the check reads the header and the
-// path's bytes where the mark says they lie, and asks the table nothing, as a table keeps an
-// entry where it is until the entry is stored again.
+// path: where the table held it, its length and a fingerprint of its bytes, with the row's tag for
+// a row of no file. A call moved the reader exactly when its mark after the call is not the mark
+// before it, or it holds no row: a copy of the reader onto itself or a shrink in place moves
+// nothing, while a fetch of another row, a rewind, a new source, a pass of any bytes or a copy of
+// another reader does. The pass asks it after each row it hands out, a C++ row handle before each
+// column access; the check reads the header and the path's bytes where the mark says they lie,
+// and asks the table nothing, as a table keeps an entry where it is until the entry is stored
+// again.
 struct reader_mark {
     uint32_t line;
     uint32_t mtime;
@@ -64,7 +81,7 @@ struct reader_mark {
     uint32_t column_count;
     uint32_t path_offset;  // from the table's first byte
     uint32_t path_length;
-    uint64_t path_print;
+    uint64_t print;  // of the path, and of the row's tag for a row of no file
 
     bool operator==(const reader_mark &) const = default;
 };
@@ -90,6 +107,12 @@ inline uint64_t path_print_of(const char *path, size_t length) {
     return print ^ (print >> 32U);
 }
 
+// The fingerprint a mark keeps of the path's `path_print` and, for a row of no file, `tag`.
+constexpr uint64_t mark_print(uint64_t path_print, uint32_t mtime, uint32_t ctime, uint32_t tag) {
+    constexpr uint64_t kMix = 0xFF51AFD7ED558CCDULL;
+    return of_no_file(mtime, ctime) ? (path_print ^ tag) * kMix : path_print;
+}
+
 // Whether the reader holds a row, and the header words a mark keeps.
 inline bool holds_marked(const conf_reader_t *cr) {
     return is_reader(cr) && has_source(cr) && holds_row(cr);
@@ -106,18 +129,22 @@ inline std::optional<reader_mark> mark_of(const conf_reader_t *cr) {
     }
     const auto offset =
         static_cast<uint32_t>(reinterpret_cast<const unsigned char *>(path->text) - table_of(cr));
+    const uint32_t mtime = word_get(cr, word::src_mtime);
+    const uint32_t ctime = word_get(cr, word::src_ctime);
     return reader_mark{word_get(cr, word::line_count),
-                       word_get(cr, word::src_mtime),
-                       word_get(cr, word::src_ctime),
+                       mtime,
+                       ctime,
                        word_get(cr, word::column_count),
                        offset,
                        static_cast<uint32_t>(path->length),
-                       path_print_of(path->text, path->length)};
+                       mark_print(path_print_of(path->text, path->length), mtime, ctime,
+                                  word_get(cr, word::row_tag))};
 }
 
 // Whether the reader still holds the row it held when `mark` was taken: its header words say so,
 // and the path's bytes and a NUL lie where the mark says, inside the buffer, with the same
-// fingerprint (a shorter path has its NUL among them, which no path's fingerprint covers).
+// fingerprint (a shorter path has its NUL among them, which no path's fingerprint covers), taken
+// with the tag a row of no file bears.
 inline bool reader_unmoved(const conf_reader_t *cr, const reader_mark &mark) {
     if (!holds_marked(cr) || word_get(cr, word::line_count) != mark.line ||
         word_get(cr, word::src_mtime) != mark.mtime ||
@@ -131,7 +158,8 @@ inline bool reader_unmoved(const conf_reader_t *cr, const reader_mark &mark) {
     }
     const auto *path = reinterpret_cast<const char *>(table_of(cr) + mark.path_offset);
     return path[mark.path_length] == '\0' &&
-           path_print_of(path, mark.path_length) == mark.path_print;
+           mark_print(path_print_of(path, mark.path_length), mark.mtime, mark.ctime,
+                      word_get(cr, word::row_tag)) == mark.print;
 }
 
 }  // namespace conf_reader_impl

@@ -122,9 +122,14 @@ uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, i
         if (handler.on_row == nullptr) {
             return CONF_READER_OK;
         }
-        const reader_mark held{
-            found.line,  source.taken.mtime, source.taken.ctime, word_get(cr, word::column_count),
-            path_offset, path_length,        path_print};
+        const reader_mark held{found.line,
+                               source.taken.mtime,
+                               source.taken.ctime,
+                               word_get(cr, word::column_count),
+                               path_offset,
+                               path_length,
+                               mark_print(path_print, source.taken.mtime, source.taken.ctime,
+                                          word_get(cr, word::row_tag))};
         const bool stop = handler.on_row(handler.context, cr, scan.row().texts) != 0;
         // A call in on_row that moved the reader leaves it as that call left it: the rows after it
         // are no longer the reader's to hand out, whatever on_row answered.

@@ -222,7 +222,7 @@ TEST(ReaderLifecycle, SourceSetFillsTheHeader) {
     EXPECT_EQ(buffer.word(word::src_set), 1U);
     EXPECT_EQ(buffer.word(word::row_valid), 0U);
     EXPECT_EQ(buffer.word(word::column_count), 3U);
-    EXPECT_EQ(buffer.word(word::column_base), 1U);
+    EXPECT_EQ(buffer.word(word::row_tag), 1U);
     EXPECT_EQ(buffer.word(word::line_count), 0U);
 }
 
@@ -232,8 +232,8 @@ TEST(ReaderLifecycle, SourceSetWritesEveryHeaderWordBigEndian) {
     for (const size_t offset : {0U, 1U, 3U}) {
         SCOPED_TRACE(testing::Message() << "offset " << offset);
         reader_buffer buffer(kRoomy, offset);
-        for (const word which : {word::src_set, word::row_valid, word::column_count,
-                                 word::column_base, word::line_count}) {
+        for (const word which : {word::src_set, word::row_valid, word::column_count, word::row_tag,
+                                 word::line_count}) {
             buffer.word_set(which, 0xDEADBEEFU);
         }
         buffer.word_set(word::src_mtime, 0x11223344U);
@@ -247,7 +247,7 @@ TEST(ReaderLifecycle, SourceSetWritesEveryHeaderWordBigEndian) {
             0x11, 0x22, 0x33, 0x44,  // src_mtime, untouched
             0x55, 0x66, 0x77, 0x88,  // src_ctime, untouched
             0x00, 0x00, 0x00, 0x03,  // column_count
-            0x00, 0x00, 0x00, 0x01,  // column_base
+            0x00, 0x00, 0x00, 0x01,  // row_tag
             0x00, 0x00, 0x00, 0x00,  // line_count
         };
         EXPECT_EQ(bytes_of(buffer.bytes(), CONF_READER_HDR_SIZE), header);
