@@ -107,10 +107,13 @@ inline uint64_t path_print_of(const char *path, size_t length) {
     return print ^ (print >> 32U);
 }
 
-// The fingerprint a mark keeps of the path's `path_print` and, for a row of no file, `tag`.
-constexpr uint64_t mark_print(uint64_t path_print, uint32_t mtime, uint32_t ctime, uint32_t tag) {
+// The fingerprint a mark keeps of the path's `path_print` and, for a row of no file, the reader's
+// row tag.
+inline uint64_t mark_print(const conf_reader_t *cr, uint64_t path_print, uint32_t mtime,
+                           uint32_t ctime) {
     constexpr uint64_t kMix = 0xFF51AFD7ED558CCDULL;
-    return of_no_file(mtime, ctime) ? (path_print ^ tag) * kMix : path_print;
+    return of_no_file(mtime, ctime) ? (path_print ^ word_get(cr, word::row_tag)) * kMix
+                                    : path_print;
 }
 
 // Whether the reader holds a row, and the header words a mark keeps.
@@ -137,8 +140,7 @@ inline std::optional<reader_mark> mark_of(const conf_reader_t *cr) {
                        word_get(cr, word::column_count),
                        offset,
                        static_cast<uint32_t>(path->length),
-                       mark_print(path_print_of(path->text, path->length), mtime, ctime,
-                                  word_get(cr, word::row_tag))};
+                       mark_print(cr, path_print_of(path->text, path->length), mtime, ctime)};
 }
 
 // Whether the reader still holds the row it held when `mark` was taken: its header words say so,
@@ -157,9 +159,8 @@ inline bool reader_unmoved(const conf_reader_t *cr, const reader_mark &mark) {
         return false;
     }
     const auto *path = reinterpret_cast<const char *>(table_of(cr) + mark.path_offset);
-    return path[mark.path_length] == '\0' &&
-           mark_print(path_print_of(path, mark.path_length), mark.mtime, mark.ctime,
-                      word_get(cr, word::row_tag)) == mark.print;
+    return path[mark.path_length] == '\0' && mark_print(cr, path_print_of(path, mark.path_length),
+                                                        mark.mtime, mark.ctime) == mark.print;
 }
 
 }  // namespace conf_reader_impl

@@ -128,8 +128,7 @@ uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, i
                                word_get(cr, word::column_count),
                                path_offset,
                                path_length,
-                               mark_print(path_print, source.taken.mtime, source.taken.ctime,
-                                          word_get(cr, word::row_tag))};
+                               mark_print(cr, path_print, source.taken.mtime, source.taken.ctime)};
         const bool stop = handler.on_row(handler.context, cr, scan.row().texts) != 0;
         // A call in on_row that moved the reader leaves it as that call left it: the rows after it
         // are no longer the reader's to hand out, whatever on_row answered.
