@@ -331,8 +331,8 @@ uint32_t conf_reader_pass_fd(conf_reader_t *cr, int fd, const char *separators,
 const char *conf_reader_column_get(conf_reader_t *cr, int32_t column, uint32_t *status);
 
 /* Where a reader stands while it holds a row (the row's line, the stamp of its file, the column
- * count and the path; for a row of a stream or text, which has no stamp, the pass that held it),
- * for telling later whether the calls made since moved it. Callers keep it and never look
+ * count and the path; for a row read from memory or a descriptor, which has no stamp, a tag of its
+ * hold), for telling later whether the calls made since moved it. Callers keep it and never look
  * inside. */
 typedef struct conf_reader_mark {
     uint32_t words_[8];
@@ -346,8 +346,9 @@ uint32_t conf_reader_mark_get(const conf_reader_t *cr, conf_reader_mark_t *mark)
 
 /* Whether the reader still holds the row it held when *mark was taken: CONF_READER_OK while it
  * holds a row at the same line, with the same stamp and column count, and the same path where its
- * table held it (and, for a row of a stream or text, held by the same pass); CONF_READER_ERR_STALE
- * once a call moved it: a fetch of another row or of none, a pass, a rewind, a new source, a copy
+ * table held it (and, for a row read from memory or a descriptor, the same tag);
+ * CONF_READER_ERR_STALE once a call moved it: a fetch of another row or of none, a pass that does
+ * not stop at the very row (any pass over memory or a descriptor), a rewind, a new source, a copy
  * of another reader into it, a column access that found the file changed. A copy of the reader
  * onto itself, a shrink in place and a keyed fetch that lands on the very row move nothing. It
  * looks at no file: whether the file changed is for conf_reader_column_get to find.

@@ -389,8 +389,8 @@ public:
     // The row's line in the file, counted from 1.
     [[nodiscard]] constexpr std::uint32_t line() const noexcept { return line_; }
     // Whether the reader still holds this row, by conf_reader_mark_check: a row at the same line,
-    // with the same stamp, column count and path (and, for a row of a stream or text, from the
-    // same pass) as when this handle was taken (the file may have changed since all the same,
+    // with the same stamp, column count and path (and, for a row from memory or a descriptor, the
+    // same tag) as when this handle was taken (the file may have changed since all the same,
     // which a column access finds out).
     [[nodiscard]] bool is_current() const noexcept {
         return cr_ != nullptr && conf_reader_mark_check(cr_, &mark_) == CONF_READER_OK;

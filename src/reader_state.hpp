@@ -17,20 +17,23 @@ namespace conf_reader_impl {
 // Whether a row stamped `mtime` and `ctime` was read from no file (a stream's or a text's row).
 constexpr bool of_no_file(uint32_t mtime, uint32_t ctime) { return mtime == 0 && ctime == 0; }
 
-// The tag after `tag` of the reader at `cr`: unlike a file's row, a row of no file has no stamp
-// to tell it from another such row at its line, so each such row held gets a new tag, drawn from
-// the last one and the reader's address so that two readers' tags run apart.
-inline uint32_t row_tag_after(const conf_reader_t *cr, uint32_t tag) {
+// The reader's row tag moves on. Unlike a file's row, a row of no file has no stamp to tell it from
+// another such row at its line: each one held draws a new tag, and so do a new source and a copy
+// into another reader, so that no later row replays the tags of an earlier one. A tag is drawn
+// from the last and the reader's address, so that two readers' tags run apart.
+inline void row_tag_next(conf_reader_t *cr) {
     constexpr uint64_t kMix = 0x9E3779B97F4A7C15ULL;
+    const uint32_t tag = word_get(cr, word::row_tag);
     const uint64_t seed = (uint64_t{tag} << 32U) ^ reinterpret_cast<uintptr_t>(cr);
     const auto next = static_cast<uint32_t>((seed * kMix) >> 32U);
-    return next != tag ? next : next + 1;
+    word_set(cr, word::row_tag, next != tag ? next : next + 1);
 }
 
-// The row a fetch just stored, read at line `line` of the file stamped `taken`, is held.
+// The row a fetch just stored, read at line `line` of the file stamped `taken`, is held; a row of
+// no file with a new tag.
 inline void row_hold(conf_reader_t *cr, uint32_t line, const stamp &taken) {
     if (of_no_file(taken.mtime, taken.ctime)) {
-        word_set(cr, word::row_tag, row_tag_after(cr, word_get(cr, word::row_tag)));
+        row_tag_next(cr);
     }
     word_set(cr, word::line_count, line);
     word_set(cr, word::src_mtime, taken.mtime);
