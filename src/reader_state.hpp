@@ -51,10 +51,21 @@ inline void reader_rewind(conf_reader_t *cr) {
     row_drop(cr);
 }
 
+// The src_set word of a reader with no source whose header words are the library's own: a source
+// is being set, or failed to be. A prepared reader's src_set is 0, and only its first four words
+// were written.
+constexpr uint32_t kSourceBeingSet = 2;
+
 // A new source is being set: until source_ready, the reader has none, so that a table failure
 // leaves no reader that fetches; no row is held and the next sequential fetch starts at the top.
+// The row tag moves on from the last, or starts where none was ever written.
 inline void source_clear(conf_reader_t *cr) {
-    word_set(cr, word::src_set, 0);
+    if (word_get(cr, word::src_set) == 0) {
+        word_set(cr, word::row_tag, kFirstRowTag);
+    } else {
+        row_tag_next(cr);
+    }
+    word_set(cr, word::src_set, kSourceBeingSet);
     reader_rewind(cr);
 }
 

@@ -33,6 +33,10 @@ static_assert(static_cast<uint32_t>(word::line_count) + 4 == CONF_READER_HDR_SIZ
 // access.
 constexpr int32_t kColumnBase = 1;
 
+// The row tag of a reader's first source, the 1 this word held when it named the first column's
+// entry.
+constexpr uint32_t kFirstRowTag = 1;
+
 inline unsigned char *bytes_of(conf_reader_t *cr) { return reinterpret_cast<unsigned char *>(cr); }
 
 inline const unsigned char *bytes_of(const conf_reader_t *cr) {

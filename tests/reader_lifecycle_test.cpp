@@ -444,7 +444,8 @@ TEST(ReaderLifecycle, ColumnCountsOutsideARowAreRefused) {
                   status_name(c.status));
         const unsigned char *const header = region.data();
         const bool kept = c.status == CONF_READER_ERR_INVALID;
-        EXPECT_EQ(word_get(header, word::src_set), c.status == CONF_READER_ERR_NO_SPACE ? 0U : 1U);
+        // 2: no source, the header's words the library's own.
+        EXPECT_EQ(word_get(header, word::src_set), c.status == CONF_READER_ERR_NO_SPACE ? 2U : 1U);
         EXPECT_EQ(word_get(header, word::column_count),
                   kept ? 2U : static_cast<uint32_t>(c.columns));
         EXPECT_EQ(conf_reader_rewind(cr),

@@ -741,6 +741,15 @@ TEST(RowPassStreams, CallsOnTheSameReaderInsideThePass) {
          },
          true,
          {"o1", "p1", "q1"}},
+        {"a source too long to set, the same source again, a pass of other bytes stopped at the "
+         "same line",
+         [&path, &first_row](conf_reader_t *cr) {
+             (void)conf_reader_src_file_set(cr, std::string(5000, 'x').c_str(), 3);
+             (void)conf_reader_src_file_set(cr, path.c_str(), 3);
+             (void)conf_reader_pass_text(cr, "o1 p1 q1\n", 9, " ", first_row, nullptr);
+         },
+         true,
+         {"o1", "p1", "q1"}},
         {"a fresh reader copied in, then a pass of other bytes stopped at the same line",
          [&unread, &first_row](conf_reader_t *cr) {
              (void)conf_reader_clone(unread.get(), cr, 4096);
