@@ -96,7 +96,8 @@ void sizeof_check(buffer &b) {
 }
 
 // A copy answers NO_SPACE with the destination untouched, or copies the bytes in use and writes
-// the new size, leaving the rest of the destination as it was.
+// the new size and a new row tag (a copy is another reader), leaving the rest of the destination as
+// it was.
 void clone_check(buffer &from, fuzz_support::input &in) {
     const uint32_t to_size = in.u16() % 4200U;
     buffer to{std::vector<unsigned char>(to_size < 8 ? 8 : to_size, kUntouched)};
@@ -113,8 +114,11 @@ void clone_check(buffer &from, fuzz_support::input &in) {
     }
     check(used <= to_size, "clone copied into a destination too small");
     check(to.word_at(word::size) == to_size, "the copy's size word is not its size");
+    constexpr size_t kTagAt = 4 * static_cast<size_t>(word::row_tag);
     check(std::memcmp(to.bytes.data(), from.bytes.data(), 4) == 0 &&
-              std::memcmp(to.bytes.data() + 8, from.bytes.data() + 8, used - 8) == 0,
+              std::memcmp(to.bytes.data() + 8, from.bytes.data() + 8, kTagAt - 8) == 0 &&
+              std::memcmp(to.bytes.data() + kTagAt + 4, from.bytes.data() + kTagAt + 4,
+                          used - kTagAt - 4) == 0,
           "the copy differs from its source");
     check(std::all_of(to.bytes.begin() + static_cast<std::ptrdiff_t>(used), to.bytes.end(),
                       [](unsigned char c) { return c == kUntouched; }),

@@ -52,7 +52,7 @@ typedef struct conf_reader conf_reader_t;
 #define CONF_READER_SKIP UINT32_C(0x40750002)
 /* no row with the key, or no row after the current one */
 #define CONF_READER_ERR_NOT_FOUND UINT32_C(0x40750003)
-/* a data line with an empty column or too few columns */
+/* a data line with an empty column, too few columns or a NUL byte */
 #define CONF_READER_ERR_FORMAT UINT32_C(0x40750004)
 /* no current row, or the file changed since it was read */
 #define CONF_READER_ERR_STALE UINT32_C(0x40750005)
@@ -146,7 +146,7 @@ static inline conf_reader_t *conf_reader_prepare(void *buffer, uint32_t size) {
 #define CONF_READER_WORD_SRC_MTIME_ 4U
 #define CONF_READER_WORD_SRC_CTIME_ 5U
 #define CONF_READER_WORD_COLUMN_COUNT_ 6U
-#define CONF_READER_WORD_COLUMN_BASE_ 7U
+#define CONF_READER_WORD_ROW_TAG_ 7U
 #define CONF_READER_WORD_LINE_COUNT_ 8U
 
 /* For the helpers below, not for callers: header word `index` of a reader, read a byte at a time in
@@ -331,8 +331,9 @@ uint32_t conf_reader_pass_fd(conf_reader_t *cr, int fd, const char *separators,
 const char *conf_reader_column_get(conf_reader_t *cr, int32_t column, uint32_t *status);
 
 /* Where a reader stands while it holds a row (the row's line, the stamp of its file, the column
- * count and the path), for telling later whether the calls made since moved it. Callers keep it
- * and never look inside. */
+ * count and the path; for a row read from memory or a descriptor, which has no stamp, a tag of its
+ * hold), for telling later whether the calls made since moved it. Callers keep it and never look
+ * inside. */
 typedef struct conf_reader_mark {
     uint32_t words_[8];
 } conf_reader_mark_t;
@@ -345,12 +346,13 @@ uint32_t conf_reader_mark_get(const conf_reader_t *cr, conf_reader_mark_t *mark)
 
 /* Whether the reader still holds the row it held when *mark was taken: CONF_READER_OK while it
  * holds a row at the same line, with the same stamp and column count, and the same path where its
- * table held it; CONF_READER_ERR_STALE once a call moved it: a fetch of another row or of none, a
- * pass, a rewind, a new source, a copy of another reader into it, a column access that found the
- * file changed. A copy of the reader onto itself, a shrink in place and a keyed fetch that lands on
- * the very row move nothing. It looks at no file: whether the file changed is for
- * conf_reader_column_get to find. CONF_READER_ERR_INVALID for a null pointer or a buffer without
- * the magic. */
+ * table held it (and, for a row read from memory or a descriptor, the same tag);
+ * CONF_READER_ERR_STALE once a call moved it: a fetch of another row or of none, a pass that does
+ * not stop at the very row (any pass over memory or a descriptor), a rewind, a new source, a copy
+ * of another reader into it, a column access that found the file changed. A copy of the reader
+ * onto itself, a shrink in place and a keyed fetch that lands on the very row move nothing. It
+ * looks at no file: whether the file changed is for conf_reader_column_get to find.
+ * CONF_READER_ERR_INVALID for a null pointer or a buffer without the magic. */
 uint32_t conf_reader_mark_check(const conf_reader_t *cr, const conf_reader_mark_t *mark);
 
 #ifdef __cplusplus

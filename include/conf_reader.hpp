@@ -389,8 +389,9 @@ public:
     // The row's line in the file, counted from 1.
     [[nodiscard]] constexpr std::uint32_t line() const noexcept { return line_; }
     // Whether the reader still holds this row, by conf_reader_mark_check: a row at the same line,
-    // with the same stamp, column count and path as when this handle was taken (the file may have
-    // changed since all the same, which a column access finds out).
+    // with the same stamp, column count and path (and, for a row from memory or a descriptor, the
+    // same tag) as when this handle was taken (the file may have changed since all the same,
+    // which a column access finds out).
     [[nodiscard]] bool is_current() const noexcept {
         return cr_ != nullptr && conf_reader_mark_check(cr_, &mark_) == CONF_READER_OK;
     }
@@ -416,7 +417,8 @@ int pass_row(void *context, conf_reader_t *cr, const char *const *columns) noexc
 }  // namespace detail
 
 // The row a pass hands its function: the texts the C library handed it, as views, with no system
-// call. Valid only while that function runs and has not moved the reader.
+// call. Valid only while that function runs: its texts stay readable whatever it calls, while
+// line(), [-1] and handle() read the reader as it stands.
 class row_view {
 public:
     // Column `index`, counted from 0, an index of any integer type; -1 is the reader's path, read

@@ -46,7 +46,6 @@ CONF_READER_EXPORT uint32_t conf_reader_src_file_set(conf_reader_t *cr, const ch
     }
     source_clear(cr);
     word_set(cr, word::column_count, static_cast<uint32_t>(column_count));
-    word_set(cr, word::column_base, kColumnBase);
     if (sysmgr_strings_init(table_of(cr), column_count + 1, table_capacity(cr)) == -1 ||
         sysmgr_strings_append(table_of(cr), src_file, 0, table_capacity(cr)) == -1) {
         return CONF_READER_ERR_NO_SPACE;
@@ -73,6 +72,9 @@ CONF_READER_EXPORT uint32_t conf_reader_clone(const conf_reader_t *from, conf_re
     }
     std::memmove(to, from, *used);  // the two may overlap: shrinking in place is a copy onto itself
     word_set(to, word::size, to_size);
+    if (to != from) {
+        row_tag_next(to);  // a copy elsewhere is another reader, even when copied back later
+    }
     return CONF_READER_OK;
 }
 

@@ -24,8 +24,8 @@ mark_words words_of(const reader_mark &mark) {
             mark.column_count,
             mark.path_offset,
             mark.path_length,
-            static_cast<uint32_t>(mark.path_print),
-            static_cast<uint32_t>(mark.path_print >> 32U)};
+            static_cast<uint32_t>(mark.print),
+            static_cast<uint32_t>(mark.print >> 32U)};
 }
 
 }  // namespace

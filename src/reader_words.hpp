@@ -23,15 +23,19 @@ enum class word : uint32_t {
     src_mtime = 4 * CONF_READER_WORD_SRC_MTIME_,
     src_ctime = 4 * CONF_READER_WORD_SRC_CTIME_,
     column_count = 4 * CONF_READER_WORD_COLUMN_COUNT_,
-    column_base = 4 * CONF_READER_WORD_COLUMN_BASE_,
+    row_tag = 4 * CONF_READER_WORD_ROW_TAG_,
     line_count = 4 * CONF_READER_WORD_LINE_COUNT_,
 };
 static_assert(static_cast<uint32_t>(word::line_count) + 4 == CONF_READER_HDR_SIZE,
               "the header is its nine words");
 
-// Table entry of column 0; entry 0 is the path. The column_base word is written with it and never
-// read back: the layout keeps the word, and the constant lets no damaged word move column access.
+// Table entry of column 0; entry 0 is the path. A constant, so that no damaged word moves column
+// access.
 constexpr int32_t kColumnBase = 1;
+
+// The row tag of a reader's first source, the 1 this word held when it named the first column's
+// entry.
+constexpr uint32_t kFirstRowTag = 1;
 
 inline unsigned char *bytes_of(conf_reader_t *cr) { return reinterpret_cast<unsigned char *>(cr); }
 

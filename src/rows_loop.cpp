@@ -108,6 +108,7 @@ uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, i
         path_length = static_cast<uint32_t>(source.path_length);
         path_print = path_print_of(source.path, source.path_length);
     }
+    const stamp taken = source.taken;  // a copy the compiler may keep in registers across on_row
     const separator_set set(separators);
     rows_scanner scan(cr, {source.fd, from.text, from.length}, set, key, key_column, start_line);
     for (;;) {
@@ -118,13 +119,17 @@ uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, i
         if (found.status != CONF_READER_OK) {
             return found.status;
         }
-        row_hold(cr, found.line, source.taken);
+        row_hold(cr, found.line, taken);
         if (handler.on_row == nullptr) {
             return CONF_READER_OK;
         }
-        const reader_mark held{
-            found.line,  source.taken.mtime, source.taken.ctime, word_get(cr, word::column_count),
-            path_offset, path_length,        path_print};
+        const reader_mark held{found.line,
+                               taken.mtime,
+                               taken.ctime,
+                               word_get(cr, word::column_count),
+                               path_offset,
+                               path_length,
+                               mark_print(cr, path_print, taken.mtime, taken.ctime)};
         const bool stop = handler.on_row(handler.context, cr, scan.row().texts) != 0;
         // A call in on_row that moved the reader leaves it as that call left it: the rows after it
         // are no longer the reader's to hand out, whatever on_row answered.

@@ -119,14 +119,6 @@ private:
     std::array<char, CONF_READER_LINE_MAX> copy_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
 };
 
-// The first row wanted, as a fetch reads it.
-inline scan_result rows_scan(conf_reader_t *cr, const byte_source &source,
-                             const separator_set &separators, const char *key, int32_t key_column,
-                             uint32_t start_line) {
-    rows_scanner scan(cr, source, separators, key, key_column, start_line);
-    return scan.next();
-}
-
 }  // namespace conf_reader_impl
 
 #endif

@@ -222,18 +222,17 @@ TEST(ReaderLifecycle, SourceSetFillsTheHeader) {
     EXPECT_EQ(buffer.word(word::src_set), 1U);
     EXPECT_EQ(buffer.word(word::row_valid), 0U);
     EXPECT_EQ(buffer.word(word::column_count), 3U);
-    EXPECT_EQ(buffer.word(word::column_base), 1U);
     EXPECT_EQ(buffer.word(word::line_count), 0U);
 }
 
 // The header after conf_reader_src_file_set, byte for byte: every word big-endian, the two time
-// words as they were, whatever the other words held before.
+// words as they were, whatever the other words held before; the row tag only moved on.
 TEST(ReaderLifecycle, SourceSetWritesEveryHeaderWordBigEndian) {
     for (const size_t offset : {0U, 1U, 3U}) {
         SCOPED_TRACE(testing::Message() << "offset " << offset);
         reader_buffer buffer(kRoomy, offset);
-        for (const word which : {word::src_set, word::row_valid, word::column_count,
-                                 word::column_base, word::line_count}) {
+        for (const word which : {word::src_set, word::row_valid, word::column_count, word::row_tag,
+                                 word::line_count}) {
             buffer.word_set(which, 0xDEADBEEFU);
         }
         buffer.word_set(word::src_mtime, 0x11223344U);
@@ -247,9 +246,11 @@ TEST(ReaderLifecycle, SourceSetWritesEveryHeaderWordBigEndian) {
             0x11, 0x22, 0x33, 0x44,  // src_mtime, untouched
             0x55, 0x66, 0x77, 0x88,  // src_ctime, untouched
             0x00, 0x00, 0x00, 0x03,  // column_count
-            0x00, 0x00, 0x00, 0x01,  // column_base
+            0xDE, 0xAD, 0xBE, 0xEF,  // row_tag, compared apart
             0x00, 0x00, 0x00, 0x00,  // line_count
         };
+        EXPECT_NE(buffer.word(word::row_tag), 0xDEADBEEFU);
+        buffer.word_set(word::row_tag, 0xDEADBEEFU);
         EXPECT_EQ(bytes_of(buffer.bytes(), CONF_READER_HDR_SIZE), header);
         const unsigned char *const table = buffer.bytes() + CONF_READER_HDR_SIZE;
         EXPECT_STREQ(sysmgr_strings_get(table, 0), "/etc/rows");
@@ -443,7 +444,8 @@ TEST(ReaderLifecycle, ColumnCountsOutsideARowAreRefused) {
                   status_name(c.status));
         const unsigned char *const header = region.data();
         const bool kept = c.status == CONF_READER_ERR_INVALID;
-        EXPECT_EQ(word_get(header, word::src_set), c.status == CONF_READER_ERR_NO_SPACE ? 0U : 1U);
+        // 2: no source, the header's words the library's own.
+        EXPECT_EQ(word_get(header, word::src_set), c.status == CONF_READER_ERR_NO_SPACE ? 2U : 1U);
         EXPECT_EQ(word_get(header, word::column_count),
                   kept ? 2U : static_cast<uint32_t>(c.columns));
         EXPECT_EQ(conf_reader_rewind(cr),

@@ -664,6 +664,15 @@ TEST(RowPassStreams, CallsOnTheSameReaderInsideThePass) {
     ASSERT_EQ(spare.fetch(), "OK");
     std::vector<unsigned char> out(4096);
     const auto quiet_row = [](void *, conf_reader_t *, const char *const *) { return 0; };
+    const auto first_row = [](void *, conf_reader_t *, const char *const *) { return 1; };
+    // A row of other bytes at the same line of the same path: only its texts tell it apart.
+    row_reader same_line(path, 3);
+    // A reader of the same path that holds no row: copied in, it must not let a later pass replay
+    // the first row's place.
+    row_reader unread(path, 3);
+    ASSERT_EQ(status_name(
+                  conf_reader_pass_text(same_line.get(), "o1 p1 q1\n", 9, " ", first_row, nullptr)),
+              "OK");
     struct call_case {
         const char *name;
         std::function<void(conf_reader_t *)> call;
@@ -715,6 +724,39 @@ TEST(RowPassStreams, CallsOnTheSameReaderInsideThePass) {
          },
          true,
          {}},
+        {"a pass of other bytes stopped at the same line",
+         [&first_row](conf_reader_t *cr) {
+             (void)conf_reader_pass_text(cr, "o1 p1 q1\n", 9, " ", first_row, nullptr);
+         },
+         true,
+         {"o1", "p1", "q1"}},
+        {"copy into it of other bytes' row at the same line",
+         [&same_line](conf_reader_t *cr) { (void)conf_reader_clone(same_line.get(), cr, 4096); },
+         true,
+         {"o1", "p1", "q1"}},
+        {"the same source set again, then a pass of other bytes stopped at the same line",
+         [&path, &first_row](conf_reader_t *cr) {
+             (void)conf_reader_src_file_set(cr, path.c_str(), 3);
+             (void)conf_reader_pass_text(cr, "o1 p1 q1\n", 9, " ", first_row, nullptr);
+         },
+         true,
+         {"o1", "p1", "q1"}},
+        {"a source too long to set, the same source again, a pass of other bytes stopped at the "
+         "same line",
+         [&path, &first_row](conf_reader_t *cr) {
+             (void)conf_reader_src_file_set(cr, std::string(5000, 'x').c_str(), 3);
+             (void)conf_reader_src_file_set(cr, path.c_str(), 3);
+             (void)conf_reader_pass_text(cr, "o1 p1 q1\n", 9, " ", first_row, nullptr);
+         },
+         true,
+         {"o1", "p1", "q1"}},
+        {"a fresh reader copied in, then a pass of other bytes stopped at the same line",
+         [&unread, &first_row](conf_reader_t *cr) {
+             (void)conf_reader_clone(unread.get(), cr, 4096);
+             (void)conf_reader_pass_text(cr, "o1 p1 q1\n", 9, " ", first_row, nullptr);
+         },
+         true,
+         {"o1", "p1", "q1"}},
     };
     for (const stream_call &how : kCalls) {
         for (const call_case &c : cases) {

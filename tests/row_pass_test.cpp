@@ -306,6 +306,14 @@ TEST(RowPass, CallsOnTheSameReaderInsideThePass) {
          },
          true,
          {}},
+        // Last, as it changes the file's stamp the cases above rely on.
+        {"column access that finds the file changed",
+         [&path, touches = 0L](conf_reader_t *cr) mutable {
+             test_support::file_touch(path, -1000 - touches++);
+             (void)conf_reader_column_get(cr, 0, nullptr);
+         },
+         true,
+         {}},
     };
     for (const call_case &c : cases) {
         for (const int answer : {0, 1}) {

@@ -800,30 +800,54 @@ TEST(CxxPass, CallsOnTheSameReaderInsideThePass) {
         {"file changed", inside::file_changed, {"first"}, confr::errc::stale},
     };
     for (const call_case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const scratch dir;
-        const std::string path = dir.write("rows", kRows);
-        reader rd{kSpace};
-        ASSERT_FALSE(rd.open(path, 3));
-        reader lookups = rd;
-        std::vector<std::string> seen;
-        const confr::error err = rd.pass([&](const confr::row_view &r) {
-            seen.emplace_back(r[1]);  // before anything moves the reader and the view with it
-            const confr::row handle = r.handle();
-            if (c.what == inside::find_on_the_reader) {
-                EXPECT_TRUE(rd.find("k3"));
-            } else if (c.what == inside::find_on_a_copy) {
-                EXPECT_EQ(text_of((*lookups.find("k3"))[1]), "fourth");
-            } else if (c.what == inside::file_changed) {
-                touch(path, 10);
-            }
-            const bool unmoved = c.what == inside::handle_only || c.what == inside::find_on_a_copy;
-            EXPECT_EQ(text_of(handle[1]),
-                      unmoved ? seen.back() : "<no current row, or the file changed>");
-        });
-        EXPECT_EQ(seen, c.seen);
-        EXPECT_TRUE(err == c.err) << std::hex << err.status();
+        for (const bool stop : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (stop ? ", then stop" : ", then go on"));
+            const scratch dir;
+            const std::string path = dir.write("rows", kRows);
+            reader rd{kSpace};
+            ASSERT_FALSE(rd.open(path, 3));
+            reader lookups = rd;
+            std::vector<std::string> seen;
+            const confr::error err = rd.pass([&](const confr::row_view &r) {
+                seen.emplace_back(r[1]);  // before anything moves the reader and the view with it
+                const confr::row handle = r.handle();
+                if (c.what == inside::find_on_the_reader) {
+                    EXPECT_TRUE(rd.find("k3"));
+                } else if (c.what == inside::find_on_a_copy) {
+                    EXPECT_EQ(text_of((*lookups.find("k3"))[1]), "fourth");
+                } else if (c.what == inside::file_changed) {
+                    touch(path, 10);
+                }
+                const bool unmoved =
+                    c.what == inside::handle_only || c.what == inside::find_on_a_copy;
+                EXPECT_EQ(text_of(handle[1]),
+                          unmoved ? seen.back() : "<no current row, or the file changed>");
+                return stop ? confr::step::stop : confr::step::go_on;
+            });
+            // Stopping does not hide a move: the pass answers stale whatever its function answered.
+            EXPECT_EQ(seen, stop ? std::vector<std::string>{"first"} : c.seen);
+            EXPECT_TRUE(err == c.err) << std::hex << err.status();
+        }
     }
+}
+
+// A row of no file has no stamp to tell it from another such row at its line: its texts do. A pass
+// over other bytes stopped at the same line moves the reader, and the handle sees it.
+TEST(CxxStreams, RowOfOtherBytesAtTheSameLineMovesTheReader) {
+    reader rd{kSpace};
+    ASSERT_FALSE(rd.open("unread.rows", 3));
+    const confr::error err = rd.pass(kRows, [&rd](const confr::row_view &r) {
+        const confr::row handle = r.handle();
+        EXPECT_TRUE(handle.is_current());
+        EXPECT_FALSE(
+            rd.pass("o1 p1 q1\n", [](const confr::row_view &) { return confr::step::stop; }));
+        EXPECT_FALSE(handle.is_current());
+        return confr::step::stop;
+    });
+    EXPECT_TRUE(err == confr::errc::stale) << std::hex << err.status();
+    const confr::result<confr::row> held = rd.held();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(text_of((*held)[0]), "o1");
 }
 
 // Bytes of a pipe whose writer is gone: written whole (they fit its buffer), the write end closed.

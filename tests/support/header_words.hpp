@@ -19,7 +19,7 @@ enum class word : unsigned {
     src_mtime,
     src_ctime,
     column_count,
-    column_base,
+    row_tag,
     line_count,
 };
 
