@@ -120,15 +120,6 @@ row_files::row_files(const std::vector<file_wanted> &wanted) {
     }
 }
 
-const row_file &row_files::of(uint32_t lines) const {
-    for (const row_file &file : files_) {
-        if (file.lines == lines) {
-            return file;
-        }
-    }
-    throw std::runtime_error("no row file of " + std::to_string(lines) + " lines");
-}
-
 std::optional<file_wanted> file_wanted_parse(std::string_view label) {
     row_shape shape = kSpaced3;
     const size_t slash = label.find('/');

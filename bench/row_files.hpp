@@ -71,7 +71,6 @@ public:
     explicit row_files(const std::vector<uint32_t> &line_counts);
     explicit row_files(const std::vector<file_wanted> &wanted);
 
-    const row_file &of(uint32_t lines) const;
     const std::vector<row_file> &all() const { return files_; }
     const std::string &dir() const { return dir_.path(); }
 

@@ -13,6 +13,10 @@ function(conf_reader_warnings target)
     -Wall -Wextra -Wpedantic -Werror -Wconversion -Wsign-conversion -Wshadow -Wcast-qual
     -Wformat=2 -Wundef -Wnull-dereference -Wdouble-promotion -Wmissing-declarations
     $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor -Woverloaded-virtual>
+    # Vectors pass between a vector unit's helpers and the block scan, which has no target of its
+    # own, only where all of it is inlined into the unit's entry: no vector crosses a call, so
+    # GCC's note on the calling convention of vectors never applies to our code.
+    $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-psabi>
     $<$<COMPILE_LANGUAGE:C>:-Wstrict-prototypes -Wmissing-prototypes>)
 endfunction()
 

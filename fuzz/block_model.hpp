@@ -11,6 +11,7 @@
 
 #include "blocks/block_scan.hpp"
 #include "blocks/block_skip.hpp"
+#include "blocks/vector_unit.hpp"
 #include "line_source.hpp"
 #include "line_tokens.hpp"
 
@@ -24,6 +25,20 @@
 #include <vector>
 
 namespace block_model {
+
+// Every unit this processor has: on x86 SSE2 and perhaps AVX2 beside it, on ARM NEON, and SWAR on
+// every machine.
+inline std::vector<conf_reader_impl::vector_unit> units_here() {
+    using conf_reader_impl::vector_unit;
+    std::vector<vector_unit> units;
+    for (const vector_unit unit :
+         {vector_unit::avx2, vector_unit::sse2, vector_unit::neon, vector_unit::swar}) {
+        if (conf_reader_impl::vector_unit_has(unit)) {
+            units.push_back(unit);
+        }
+    }
+    return units;
+}
 
 constexpr size_t kBlock = conf_reader_impl::kBlockBytes;
 

@@ -36,11 +36,7 @@ void split_check(std::string_view bytes, const std::string &separators,
         return;
     }
     const auto columns = static_cast<uint32_t>(std::min<int32_t>(column_count, kMostTokens));
-    for (const vector_unit unit :
-         {vector_unit::sse2, vector_unit::avx2, vector_unit::neon, vector_unit::swar}) {
-        if (!vector_unit_has(unit)) {
-            continue;
-        }
+    for (const vector_unit unit : block_model::units_here()) {
         for (const bool at_eof : {true, false}) {
             const block_model::walk walk = block_model::split_walk(
                 bytes, at_eof, separators.c_str(), columns, split_batch::rows_most(columns),
@@ -100,11 +96,7 @@ void block_check(std::string_view bytes, const std::string &separators,
     if (!takes) {
         return;
     }
-    for (const vector_unit unit :
-         {vector_unit::sse2, vector_unit::avx2, vector_unit::neon, vector_unit::swar}) {
-        if (!vector_unit_has(unit)) {
-            continue;
-        }
+    for (const vector_unit unit : block_model::units_here()) {
         uint32_t lines = 0;
         const size_t stop = blocks_skip_text(buffer.data(), set, filter, unit, lines);
         const block_model::verdict v =

@@ -14,9 +14,6 @@
 
 namespace conf_reader_impl {
 
-// Whether a row stamped `mtime` and `ctime` was read from no file (a stream's or a text's row).
-constexpr bool of_no_file(uint32_t mtime, uint32_t ctime) { return mtime == 0 && ctime == 0; }
-
 // The reader's row tag moves on. Unlike a file's row, a row of no file has no stamp to tell it from
 // another such row at its line: each one held draws a new tag, and so do a new source and a copy
 // into another reader, so that no later row replays the tags of an earlier one. A tag is drawn
@@ -96,8 +93,6 @@ struct reader_mark {
     uint32_t path_offset;  // from the table's first byte
     uint32_t path_length;
     uint64_t print;  // of the path, and of the row's tag for a row of no file
-
-    bool operator==(const reader_mark &) const = default;
 };
 
 // A fingerprint of a path's `length` bytes, which a mark keeps in place of the path itself: eight

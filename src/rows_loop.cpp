@@ -62,10 +62,6 @@ private:
     bool owned_;
 };
 
-// A stream or bytes in memory bear no stamp: a row read from them is held with the stamp of no
-// file.
-constexpr stamp kNoFile{0, 0, 0};
-
 }  // namespace
 
 uint32_t rows_read(conf_reader_t *cr, const char *separators, const char *key, int32_t key_column,

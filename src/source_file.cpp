@@ -81,7 +81,7 @@ bool stamp_matches(const conf_reader_t *cr, const stamp &now) {
 }
 
 bool source_unchanged(const conf_reader_t *cr) {
-    if (word_get(cr, word::src_mtime) == 0 && word_get(cr, word::src_ctime) == 0) {
+    if (of_no_file(word_get(cr, word::src_mtime), word_get(cr, word::src_ctime))) {
         return true;  // a row read from a stream or from memory: no file to look at
     }
     const char *path = table_text(cr, 0);

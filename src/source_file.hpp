@@ -23,6 +23,13 @@ struct stamp {
     int error;
 };
 
+// A stream or bytes in memory bear no stamp: a row read from them is held with the stamp of no
+// file.
+constexpr stamp kNoFile{0, 0, 0};
+
+// Whether a row stamped `mtime` and `ctime` was read from no file (a stream's or a text's row).
+constexpr bool of_no_file(uint32_t mtime, uint32_t ctime) { return mtime == 0 && ctime == 0; }
+
 // An opened source file with the stamp it bore when opened, or why none could be opened.
 struct opened {
     int fd;

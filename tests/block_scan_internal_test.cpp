@@ -19,19 +19,6 @@ namespace {
 
 using namespace conf_reader_impl;
 
-// Every unit this processor has: on x86 SSE2 and perhaps AVX2 beside it, on ARM NEON, and SWAR on
-// every machine.
-std::vector<vector_unit> units_here() {
-    std::vector<vector_unit> units;
-    for (const vector_unit unit :
-         {vector_unit::avx2, vector_unit::sse2, vector_unit::neon, vector_unit::swar}) {
-        if (vector_unit_has(unit)) {
-            units.push_back(unit);
-        }
-    }
-    return units;
-}
-
 // Random lines over an alphabet rich in what the rules turn on: rows of about the count of columns
 // split by the set's separators (some short of a column, some with a "#" token), comments, empty
 // lines, long lines, NULs; tokens often end alike, so that a key shares its tail with most rows.
@@ -118,10 +105,7 @@ private:
 };
 
 TEST(BlockScan, SkipsWhatTheModelSkipsOnEveryVectorUnit) {
-    const std::vector<vector_unit> units = units_here();
-    if (units.empty()) {
-        GTEST_SKIP() << "no vector unit here: every line is read one by one";
-    }
+    const std::vector<vector_unit> units = block_model::units_here();
     const char *const sets[] = {" ",   " \t", ":",      " \t\n", "#",   "\x80",
                                 ",: ", "\n",  " \t:,#", "\xff ", " \t,"};
     buffer_maker make(20261224);
@@ -194,7 +178,7 @@ TEST(BlockScan, LongKeyIsComparedNoFurtherThanTheZerosAfterTheText) {
     buffer.resize(text.size() + line_source::kOverread, '\0');
     const separator_set set(" ");
     const skip_filter filter{2, kPieceMax, 0, key.c_str(), key.size()};
-    for (const vector_unit unit : units_here()) {
+    for (const vector_unit unit : block_model::units_here()) {
         uint32_t lines = 0;
         EXPECT_EQ(blocks_skip_text(buffer.data(), set, filter, unit, lines), 40 * row.size());
         EXPECT_EQ(lines, 40U);
@@ -215,7 +199,7 @@ TEST(BlockScan, CountsEveryLineFeedOfARunLongerThanItsCountersHold) {
             buffer.resize(buffer.size() + line_source::kOverread, '\0');
             const separator_set set(" ");
             const skip_filter filter{2, kPieceMax, 2, nullptr, 0};
-            for (const vector_unit unit : units_here()) {
+            for (const vector_unit unit : block_model::units_here()) {
                 uint32_t lines = 0;
                 EXPECT_EQ(blocks_skip_text(buffer.data() + offset, set, filter, unit, lines),
                           count * line.size());
@@ -245,10 +229,7 @@ size_t split_all(const std::string &bytes, bool at_eof, const char *separators,
 }
 
 TEST(BlockScan, SplitsWhatTheModelSplitsOnEveryVectorUnit) {
-    const std::vector<vector_unit> units = units_here();
-    if (units.empty()) {
-        GTEST_SKIP() << "no vector unit here: every line is read one by one";
-    }
+    const std::vector<vector_unit> units = block_model::units_here();
     const char *const sets[] = {" ", " \t", ":",  " \t\n",  "#",     "\x80",
                                 "",  ",: ", "\n", " \t:,#", "\xff ", " \t,"};
     buffer_maker make(20261231);
@@ -292,7 +273,7 @@ TEST(BlockScan, SplitsRowsOfEveryLengthFromEveryPlaceInABlock) {
             for (int i = 0; i < 3; ++i) {
                 bytes += make.row_of_length(" ", 3, length);
             }
-            for (const vector_unit unit : units_here()) {
+            for (const vector_unit unit : block_model::units_here()) {
                 split_all(bytes, true, " ", 3, unit, split_batch::rows_most(3));
             }
         }

@@ -99,7 +99,6 @@ void tool_round_run(struct tool_source *source, struct tool_listing *listing,
     } else {
         every_row(source, listing, watcher, outcome);
     }
-    tool_capture_collect(source->capture);
     outcome->line = conf_reader_line_get(source->reader);
     outcome->rows = listing->rows;
     if (outcome->status == CONF_READER_ERR_FORMAT) {

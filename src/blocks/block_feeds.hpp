@@ -11,11 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 namespace conf_reader_impl {
 
 // The line feeds among the `length` bytes at `p`, at most a piece of them; reads whole blocks, up
@@ -48,9 +43,5 @@ template <class Unit>
 }
 
 }  // namespace conf_reader_impl
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 #endif

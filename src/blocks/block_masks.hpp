@@ -15,14 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Vectors pass between the unit's helpers and this code, which has no target of its own, only
-// where all of it is inlined into the unit's entry: no vector crosses a call, so GCC's note on
-// the calling convention of vectors does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 namespace conf_reader_impl {
 
 template <class Unit, size_t Patterns>
@@ -187,9 +179,5 @@ template <class Unit, size_t Patterns, uint32_t Columns>
 }
 
 }  // namespace conf_reader_impl
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 #endif

@@ -34,7 +34,6 @@ struct block_masks {
     Word hashes;
     Word nuls_seen;  // not 0 when the block holds a NUL, which Blocks::nuls() then finds
     Word keys;       // bytes that may start the key, by the vector unit's probe of a byte or two,
-                     // where the unit probes every byte,
                      // where the unit probes every byte
 };
 

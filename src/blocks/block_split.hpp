@@ -22,14 +22,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Vectors pass between the unit's helpers and this code, which has no target of its own, only
-// where all of it is inlined into the unit's entry: no vector crosses a call, so GCC's note on
-// the calling convention of vectors does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 namespace conf_reader_impl {
 
 // Where a split stands between calls: the block it is in and that block's masks, valid while
@@ -88,12 +80,6 @@ public:
         return &texts_[static_cast<size_t>(i) * (columns + 1)];
     }
     [[nodiscard]] uint32_t *lengths_of(uint32_t i, uint32_t columns) {
-        return &lengths_[static_cast<size_t>(i) * columns];
-    }
-    [[nodiscard]] const char *const *texts_of(uint32_t i, uint32_t columns) const {
-        return &texts_[static_cast<size_t>(i) * (columns + 1)];
-    }
-    [[nodiscard]] const uint32_t *lengths_of(uint32_t i, uint32_t columns) const {
         return &lengths_[static_cast<size_t>(i) * columns];
     }
 
@@ -392,9 +378,5 @@ template <class Unit, size_t Patterns>
 }
 
 }  // namespace conf_reader_impl
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 #endif

@@ -70,7 +70,6 @@ TEST(PaddedTable, ReplacementsFitByBlocks) {
     guarded_region region(full);
     ASSERT_TRUE(table_fill(region.data(), 2, capacity, {"path", "abc"}));
     ASSERT_EQ(sysmgr_strings_sizeof(region.data()), full);
-    std::vector<unsigned char> before;
 
     struct replacement {
         int32_t index;
@@ -87,7 +86,7 @@ TEST(PaddedTable, ReplacementsFitByBlocks) {
     for (const replacement &r : replacements) {
         SCOPED_TRACE(testing::Message() << "entry " << r.index << " \"" << r.text << "\"");
         const std::string held = sysmgr_strings_get(region.data(), r.index);
-        before = bytes_of(region.data(), full);
+        const std::vector<unsigned char> before = bytes_of(region.data(), full);
         EXPECT_EQ(sysmgr_strings_append(region.data(), r.text, r.index, capacity), r.answer);
         EXPECT_EQ(sysmgr_strings_sizeof(region.data()), full);
         if (r.answer == -1) {

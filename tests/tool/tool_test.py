@@ -516,41 +516,32 @@ def nul_in_second_piece():
 
 
 # Lines holding a NUL byte: (the file, columns, the listing, the messages after "NAME:", those
-# --check writes before them, whether the case needs a library that refuses a data line holding
-# a NUL byte). The library prints no more than "Error on line N." for such a line, as for an empty
-# column: the tool tells the two apart by its own look at the line. Each exits with status 3.
+# --check writes before them). The library prints no more than "Error on line N." for such a line,
+# as for an empty column: the tool tells the two apart by its own look at the line. Each exits
+# with status 3.
 NUL_BYTES = [
     # at a data line's start, where the line was once read as no row at all
-    (b"\0a b c\ng h i\n", 3, b"\n", [b"1: malformed line: a NUL byte"], [], True),
+    (b"\0a b c\ng h i\n", 3, b"\n", [b"1: malformed line: a NUL byte"], []),
     # after a row's columns, where the line was once read as a whole row
-    (b"alpha 1\nbeta 2\0tail\n", 2, b"alpha\t1\n\n", [b"2: malformed line: a NUL byte"], [],
-     True),
+    (b"alpha 1\nbeta 2\0tail\n", 2, b"alpha\t1\n\n", [b"2: malformed line: a NUL byte"], []),
     # short of a column, where the library once counted the columns before the NUL
-    (b"alpha\0 1\n", 2, b"\n", [b"1: malformed line: a NUL byte"], [], True),
+    (b"alpha\0 1\n", 2, b"\n", [b"1: malformed line: a NUL byte"], []),
     # in the second piece of a long line, which is a line of its own
     (nul_in_second_piece(), 2, b"head\t0\nkk\tvv\n\n", [b"3: malformed line: a NUL byte"],
      [b"2: warning: line of 1001 bytes read as 2 pieces of at most 511 bytes, each parsed as a "
-      b"line"], True),
+      b"line"]),
     # a comment keeps its NUL byte, and the line the reading ends at is the one looked at
     (b"# a NUL\0 in a comment\nalpha 1 \n", 3, b"\n", [b"2: malformed line: an empty column"],
-     [], False),
+     []),
 ]
 
 
 def test_nul_bytes(tool):
     """A data line holding a NUL byte is malformed, in the listing and in --check, and the
-    message names the byte. Answers how many cases were skipped, as the library still reads such
-    a line as text that ends at the NUL."""
+    message names the byte."""
     with tempfile.TemporaryDirectory() as directory:
         path = os.path.join(directory, "nul.rows")
-        with open(path, "wb") as f:
-            f.write(b"a\0 b\n")
-        refused = run(tool, ["--check", path, "1"]).returncode == 3
-        skipped = 0
-        for text, columns, out, messages, warnings, needs_refusal in NUL_BYTES:
-            if needs_refusal and not refused:
-                skipped += 1
-                continue
+        for text, columns, out, messages, warnings in NUL_BYTES:
             with open(path, "wb") as f:
                 f.write(text)
             for mode, wanted_out, said in (([], out, messages),
@@ -559,7 +550,6 @@ def test_nul_bytes(tool):
                 done = run(tool, mode + [path, str(columns)])
                 got = (done.returncode, done.stdout, done.stderr)
                 expect(got == (3, wanted_out, err), f"{mode} {text[:40]!r}: {got!r}")
-    return skipped
 
 
 def test_usage(tool, version):
@@ -889,11 +879,7 @@ def main():
                 test_check_pieces(tool)
                 test_check_buffer(tool, options.reader_in)
         elif group == "nul_bytes":
-            skipped = test_nul_bytes(tool)
-            if skipped:
-                print(f"skipped: {skipped} cases wait for the library to refuse a data line "
-                      f"holding a NUL byte; the others passed")
-                return 77
+            test_nul_bytes(tool)
         elif group == "usage":
             test_usage(tool, options.version)
         elif group == "json_texts":
